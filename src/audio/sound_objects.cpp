@@ -3,6 +3,8 @@
 // their flag only.
 #include "audio/sound_objects.h"
 
+#include "audio/script_sounds.h"
+
 #include <algorithm>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "audio/audio_params.h"
 #include "audio/audio_ticks.h"
 #include "audio/crowd.h"
+#include "audio/script_sounds.h"
 #include "platform/app/game_main.h"
 #include "platform/files/fileloc.h"
 #include "platform/math/rand.h"
@@ -177,11 +180,14 @@ void AUDIO_ReleaseSoundObjects() {
   state.streamsMode = -1;
 }
 
-void AUDIO_RegisterScriptEvents() { state.scriptEvents = true; }
-void AUDIO_UnregisterScriptEvents() { state.scriptEvents = false; }
-void AUDIO_ResetCueState() {}
+void AUDIO_RegisterScriptEvents() { state.scriptEvents = AUDIO_RegisterScriptHandlers(); }
+void AUDIO_UnregisterScriptEvents() {
+  AUDIO_RemoveScriptHandlers();
+  state.scriptEvents = false;
+}
 void GAMEAUDIO_StartSoundEvents() {
   state.soundEvents = true;
+  AUDIO_ResetPostHook();
   AUDIO_SetEventForwarding(1);
   AUDIO_RegisterAnnouncer();
 }

@@ -2,9 +2,9 @@
 // The game audio's sound objects: the sound-interface module, its companion
 // descriptor and the banks of the mode, loaded and registered by
 // AUDIO_InitStreams and released by AUDIO_ReleaseSoundObjects; and the
-// event layer the sound set-up starts and stops (the script events keep
-// only their flag until they land).
+// event layer and the script handlers the sound set-up starts and stops.
 
+#include "audio/colour_commentary.h"  // AUDIO_ResetCueState, in the set-up's table
 #include "audio/game_audio.h"  // AUDIO_DuckingOn and AUDIO_DuckingOff, in the set-up's table
 #include "audio/music_cues.h"  // the music tables, in the set-up's table
 #include "audio/sound_event_post.h"  // forwarding, post hook and shutdown, in the set-up's table
@@ -27,9 +27,9 @@ int AUDIO_GetAudioMode();
 void AUDIO_SetModuleReady(int mode);
 void AUDIO_ClearModuleReady();
 
+// The sound set-up's names of AUDIO_RegisterScriptHandlers and AUDIO_RemoveScriptHandlers.
 void AUDIO_RegisterScriptEvents();
 void AUDIO_UnregisterScriptEvents();
-void AUDIO_ResetCueState();
 // The sound-event layer: forwarding on and the announcer listening; both off again.
 void GAMEAUDIO_StartSoundEvents();
 void GAMEAUDIO_StopSoundEvents();

@@ -48,13 +48,20 @@ std::vector<LoggedEvent> ParseEvents(const std::string& log) {
       out.push_back({line, static_cast<int32_t>(id), static_cast<uint32_t>(frame)});
       continue;
     }
+    int stream = -1;
+    if (std::sscanf(text.c_str(), "stream %d ends at", &stream) == 1) {
+      out.push_back({line, 0, static_cast<uint32_t>(frame), false, stream, true});
+      continue;
+    }
     const size_t eventAt = text.find("(event 0x");
+    const size_t streamAt = text.find(" on stream ");
     unsigned long packed = 0;
     if (text.rfind("piece \"", 0) != 0 || eventAt == std::string::npos ||
         std::sscanf(text.c_str() + eventAt, "(event 0x%lx", &packed) != 1)
       continue;
+    if (streamAt == std::string::npos || std::sscanf(text.c_str() + streamAt, " on stream %d", &stream) != 1) stream = -1;
     if (!pieceBefore || packed != lastPiece || frame != lastPieceFrame)
-      out.push_back({line, static_cast<int32_t>(packed), static_cast<uint32_t>(frame), true});
+      out.push_back({line, static_cast<int32_t>(packed), static_cast<uint32_t>(frame), true, stream});
     pieceBefore = true;
     lastPiece = packed;
     lastPieceFrame = frame;
@@ -77,10 +84,24 @@ Report Check(const sndgen::WavLayout& wav, const std::string& log, const Options
   Report report;
   const int64_t frames = wav.frames;
   const int64_t before = framesOf(wav, options.beforeMs);
+  // The commentary stream is quiet from the start until its first piece.
+  const int64_t quietBefore = framesOf(wav, options.quietBeforeMs);
+  int64_t quietSince = 0;
+  bool speaking = false;
   for (const LoggedEvent& e : ParseEvents(log)) {
-    if (!options.ids.count(e.id)) continue;
+    bool playByPlay = false;
+    if (e.stream == options.commentaryStream && e.streamEnd) {
+      speaking = false;
+      quietSince = e.frame;
+      continue;
+    }
+    if (e.piece && e.stream == options.commentaryStream) {
+      playByPlay = options.playByPlay && !speaking && static_cast<int64_t>(e.frame) - quietSince >= quietBefore;
+      speaking = true;
+    }
+    if (!options.ids.count(e.id) && !playByPlay) continue;
     const int64_t after = framesOf(wav, e.piece ? options.pieceAfterMs : options.afterMs);
-    EventCheck check{e.line, e.id, e.frame, 0, 0, false};
+    EventCheck check{e.line, e.id, e.frame, 0, 0, false, playByPlay};
     if (static_cast<int64_t>(e.frame) + after > frames) {
       report.failures.push_back("line " + std::to_string(e.line) + ": frame " + std::to_string(e.frame) +
                                 " lies past the end of the WAV (" + std::to_string(frames) + " frames)");
@@ -95,7 +116,7 @@ Report Check(const sndgen::WavLayout& wav, const std::string& log, const Options
                                 std::to_string(e.frame) + " shows no rise");
     report.events.push_back(check);
   }
-  if (report.events.empty()) report.failures.push_back("the log holds none of the chosen ids");
+  report.nothingToCheck = report.events.empty();
   // Silence, in 10 ms windows, from the crowd's start (else the first sound) to the end.
   const int64_t window = std::max<int64_t>(framesOf(wav, kWindowMs), 1);
   int64_t start = FirstCrowdFrame(log);
@@ -128,10 +149,15 @@ std::string Describe(const Report& report) {
   std::string out;
   char text[160];
   for (const EventCheck& e : report.events) {
-    std::snprintf(text, sizeof text, "line %d: id %d frame %u: RMS %.0f after, %.0f before: %s\n", e.line, e.id,
-                  e.frame, e.after, e.before, e.rose ? "rise" : "no rise");
+    if (e.playByPlay)
+      std::snprintf(text, sizeof text, "line %d: commentary 0x%08x frame %u: RMS %.0f after, %.0f before: %s\n", e.line,
+                    static_cast<uint32_t>(e.id), e.frame, e.after, e.before, e.rose ? "rise" : "no rise");
+    else
+      std::snprintf(text, sizeof text, "line %d: id %d frame %u: RMS %.0f after, %.0f before: %s\n", e.line, e.id,
+                    e.frame, e.after, e.before, e.rose ? "rise" : "no rise");
     out += text;
   }
+  if (report.nothingToCheck) out += "nothing to check: the log holds no chosen id and no commentary piece\n";
   std::snprintf(text, sizeof text, "longest silent stretch: %.0f ms from frame %u\n", report.longestSilenceMs,
                 report.silenceFrame);
   out += text;

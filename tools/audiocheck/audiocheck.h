@@ -1,7 +1,10 @@
 #pragma once
 // audiocheck: a match's WAV against its "audio" print log. For each logged
-// event of the chosen ids the samples are measured at the logged output
-// frame: the RMS of the 200 ms after against the 500 ms before must rise.
+// event of the chosen ids, and each play-by-play piece on the commentary
+// stream that starts after at least 1 s with that stream quiet, the samples
+// are measured at the logged output frame: the RMS of the 200 ms (a piece:
+// 500 ms) after against the 500 ms before must rise. A log with nothing to
+// measure (a goalless match without commentary) says so and passes.
 // The longest silent stretch after the crowd starts (its first logged send,
 // else the first sound) must stay below the limit. Only the samples are
 // measured; the log gives the frames to look at and nothing else.
@@ -24,6 +27,10 @@ struct Options {
   double pieceAfterMs = 500;
   double silenceLevel = 60;             // RMS of a 10 ms window, 16-bit units
   double longestSilenceMs = 2000;
+  // The play-by-play: pieces on this stream after this long with it quiet.
+  bool playByPlay = true;
+  int commentaryStream = 0;
+  double quietBeforeMs = 1000;
 };
 
 struct EventCheck {
@@ -32,6 +39,7 @@ struct EventCheck {
   uint32_t frame;
   double before, after;
   bool rose;
+  bool playByPlay = false;  // a commentary piece rather than a chosen id
 };
 
 struct Report {
@@ -39,18 +47,22 @@ struct Report {
   double longestSilenceMs = 0;
   uint32_t silenceFrame = 0;
   std::vector<std::string> failures;
+  bool nothingToCheck = false;  // no chosen id and no play-by-play piece in the log
   bool ok() const { return failures.empty(); }
 };
 
 // The logged events: lines "AUDIO_Event ID args ... frame F", and the first
 // piece of each announcement of the "commentary" channel, lines
 // "piece "TEXT" on stream S (event 0xID, ...) at frame F" (the id is the
-// sound event's; the next pieces of one post at one frame are left out).
+// sound event's; the next pieces of one post at one frame are left out),
+// and the ends of the commentary, lines "stream S ends at frame F".
 struct LoggedEvent {
   int line;
   int32_t id;
   uint32_t frame;
   bool piece = false;
+  int stream = -1;         // a piece's or an end's stream
+  bool streamEnd = false;  // the stream fell quiet here
 };
 std::vector<LoggedEvent> ParseEvents(const std::string& log);
 // The frame of the first logged crowd send, or -1.

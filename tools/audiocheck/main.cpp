@@ -1,6 +1,7 @@
 // audiocheck WAV LOG [--ids ID,ID...]: the match's WAV measured at the
-// frames its "audio" log names; exit 0 when every chosen event rises and no
-// silent stretch reaches 2 s.
+// frames its "audio" and "commentary" log names; exit 0 when every chosen
+// event and every play-by-play piece after a quiet second rises and no
+// silent stretch reaches 2 s (a log with nothing to measure passes and says so).
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>

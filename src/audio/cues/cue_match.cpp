@@ -1,16 +1,21 @@
 #include "audio/cues/cue_match.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
+#include "anim/requests/anim_queue_item.h"
 #include "audio/audio_ticks.h"
 #include "audio/crowd.h"
 #include "audio/cues/cue_state.h"
+#include "camera/camera_hilights.h"
 #include "cmn/ai/coach.h"
 #include "cmn/ai/faceoff/faceoff.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/match_rules.h"
 #include "cmn/ai/game_setup.h"
+#include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/listeners/stats_records.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/locomotion/locomotion.h"
@@ -22,7 +27,10 @@
 #include "cmn/ai/userassign/user_assign.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
+#include "cmn/storyteller2/story_teller.h"
 #include "platform/settings/settings.h"
+#include "platform/text/wordapi.h"
+#include "replay/auto_replay_manager.h"
 
 namespace {
 
@@ -30,6 +38,8 @@ CueMatchReader reader = nullptr;
 CueMatchView view;
 
 constexpr int kSkaterGoals = SKATERSTAT_GOALS;
+// The story whose state the cues read for each player (its power-play states 23 and 24).
+constexpr int32_t kPowerPlayStory = 3;
 
 int32_t playerGoals(int handle) {
   const uint8_t* record = STATS_PlayerRecord(handle);
@@ -49,9 +59,9 @@ void readTeam(int team, CueTeamView* out) {
   const Coach& coach = MATCH_GetCoach(team);
   out->skaters = coach.skatersOnIce;
   out->netEmpty = coach.goalieInNet < 0;
+  out->shootoutGoals = coach.shootoutGoals;
   const GameSetupTeam& roster = g_GameSetup.data.teams[team];
-  // The match core keeps no controller options, standings or series results
-  // for the cues yet: the season cues stay silent outside a season game.
+  // STAND-IN: no controller options, standings or series results reach the match yet; they read 0.
   for (int slot = 0; slot < CUE_TEAM_SKATERS; ++slot) out->ratingCodes[slot] = roster.players[slot].ratings[1] & 0x3F;
   for (int slot = 0; slot < GAMESETUP_TEAM_PLAYERS; ++slot)
     out->rosterCodes[slot] = playerGoals(team * GAMESETUP_TEAM_PLAYERS + slot);
@@ -66,10 +76,29 @@ void readTeam(int team, CueTeamView* out) {
   out->goalieSaveRatio = faced > 0 ? static_cast<float>(faced - out->goalieGoalsAgainst) / static_cast<float>(faced) : 0.0f;
 }
 
-// The play-by-play cues' view of the play. The match core keeps no state
-// words, animations, story states or rush flags of the players for the cues
-// yet: those read 0, and the cues that test them stay quiet.
+// What decides whether a player's script sounds are heard.
+void readTagListeners(CueMatchView* out) {
+  const CAutoReplayManager* replays = CAutoReplayManager::Get();
+  out->directorLive = !(replays && replays->HoldsReplay());
+  for (int k = 0; k < 4; ++k) out->highlighted[k] = CM_GetHighlightedPlayer(k);
+  const tPuck* puck = AI_GetPuck();
+  for (int handle = 0; handle < CUE_HANDLES; ++handle) {
+    const CAIObject* object = AI_GetObject(handle);
+    if (object && USERASS_ObjectController(handle) >= 0 && out->selected[handle / GAMESETUP_TEAM_PLAYERS] < 0)
+      out->selected[handle / GAMESETUP_TEAM_PLAYERS] = handle;
+    if (!object || !puck) {
+      out->puckDistanceOf[handle] = std::numeric_limits<float>::quiet_NaN();
+      continue;
+    }
+    const float dx = object->Position().x - puck->Position().x, dz = object->Position().z - puck->Position().z;
+    out->puckDistanceOf[handle] = std::sqrt(dx * dx + dz * dz);
+  }
+  // STAND-IN: the match set-up keeps no period-horn and goal-horn numbers yet; both read 0.
+}
+
+// The play-by-play cues' view of the play.
 void readPlay(CueMatchView* out) {
+  // STAND-IN: the match core keeps no state words or rush flags of the players yet; they read 0.
   out->playStopped = !GAMEFLOW_IsPlayLive();
   out->flowState = GAMEFLOW_GetState();
   out->clockValue = CLOCK_GetTicks();
@@ -83,7 +112,22 @@ void readPlay(CueMatchView* out) {
   for (int handle = 0; handle < CUE_HANDLES; ++handle) {
     const Skater* skater = SKATER_Get(handle);
     out->star[handle] = skater && PLAYER_IsStar(skater);
+    for (int k = 0; k < 12; ++k) out->byteRating[handle][k] = skater ? PLAYER_GetRating(skater, k) : 0;
+    out->rating14[handle] = skater ? PLAYER_GetRating(skater, 14) : 0;
+    out->storyState[handle] = CStoryTeller::ObjectStoryState(CStoryTeller::PlayerObject(handle), kPowerPlayStory);
+    const auto* biped = dynamic_cast<const tThinkingBiped*>(AI_GetObject(handle));
+    const CAnimQueueItem* node = biped ? biped->CurrentNode() : nullptr;
+    out->animation[handle] = node ? node->userValue : 0;
+    const GameSetupPlayer& entry = g_GameSetup.data.teams[handle / GAMESETUP_TEAM_PLAYERS].players[handle % GAMESETUP_TEAM_PLAYERS];
+    out->positionCode[handle] = static_cast<int32_t>(entry.flags & 7);
+    // STAND-IN: the players' attribute blocks do not reach the match yet; their third byte reads 0.
   }
+  out->stoppageCause = GAMEFLOW_GetStoppageCause();
+  out->shootoutAttempt = GAMEFLOW_GetShootoutAttempt();
+  out->featuredPlayer = CUE_CheckedHandle(static_cast<int32_t>(GAME_GetFeaturedPlayer()));
+  for (int team = 0; team < 2; ++team)
+    for (int slot = 0; slot < CUE_SHOOTOUT_SLOTS; ++slot)
+      out->shootoutShooters[team][slot] = CUE_CheckedHandle(GAMEFLOW_GetShootoutShooter(team, slot));
   const CAIObject* carrier = AI_GetCarrierObject();
   out->puckCarrier = carrier ? CUE_CheckedHandle(carrier->Handle()) : -1;
   if (out->puckCarrier >= 0) out->sideValue = out->puckCarrier / GAMESETUP_TEAM_PLAYERS;
@@ -91,6 +135,7 @@ void readPlay(CueMatchView* out) {
     out->puckX = puck->Position().x;
     out->puckZ = puck->Position().z;
   }
+  readTagListeners(out);
 }
 
 }  // namespace
@@ -115,6 +160,7 @@ void AUDIO_ReadLiveMatch(CueMatchView* out) {
   out->gameMode = g_GameSetup.data.gameMode;
   out->settingsWord = g_GameSetup.data.rulesWord;
   out->colour = g_Settings.sound.colour != 0;
+  out->language = WORDAPI_language();
   const CCuePlayer* cues = AUDIO_GetCuePlayer();
   out->cueState = cues ? cues->State(AUDIO_Ticks()) : 0;
   out->endsFlag = GAME_GetEndsFlag();
@@ -135,7 +181,7 @@ void AUDIO_ReadLiveMatch(CueMatchView* out) {
     out->user[handle] = object && !AI_IsComputerControlled(object);
   }
   readPlay(out);
-  // The players' shot records are not kept for the cues yet: kind and type read 0.
+  // STAND-IN: the players' shot records are not kept for the cues yet; kind and type read 0.
   out->lastToucher = CUE_CheckedHandle(GAME_GetLastPuckToucher());
   const PenaltyBlock& box = PENALTY_Block();
   const int assessed = box.assessedCount < CUE_PENALTY_ENTRIES ? box.assessedCount : CUE_PENALTY_ENTRIES;

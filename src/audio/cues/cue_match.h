@@ -9,7 +9,8 @@
 
 constexpr int CUE_TEAM_SKATERS = 18;
 constexpr int CUE_HANDLES = 40;
-constexpr int CUE_OPTION_KINDS = 12;
+constexpr int CUE_OPTION_KINDS = 14;
+constexpr int CUE_SHOOTOUT_SLOTS = 5;
 constexpr int CUE_STANDINGS_WORDS = 16;  // standings values at byte offsets 0, 4, ... 60
 constexpr int CUE_PENALTY_ENTRIES = 10;
 constexpr int CUE_GOAL_LOG = 64;
@@ -33,7 +34,8 @@ struct CueTeamView {
   int32_t keptSkaters = 5;  // when play last resumed
   bool netEmpty = false;
   bool goalieChanged = false;
-  int32_t options[CUE_OPTION_KINDS] = {};  // controller options by kind (11: series wins)
+  int32_t options[CUE_OPTION_KINDS] = {};  // controller options by kind (11: series wins, 13: series length)
+  int32_t shootoutGoals = 0;               // its coach's shootout goals
   int32_t standings[CUE_STANDINGS_WORDS] = {};
   int32_t ratingCodes[CUE_TEAM_SKATERS] = {};  // 6-bit rating codes of the roster slots
   int32_t rosterCodes[20] = {};                // the code byte of each roster entry
@@ -132,6 +134,28 @@ struct CueMatchView {
   std::array<int32_t, CUE_HANDLES> partner = CUE_NoHandles();  // the partner his record links to (-1 none)
   int32_t storyState[CUE_HANDLES] = {}; // the state of his story 3
   int32_t statByte6[CUE_HANDLES] = {};  // byte 6 of his match statistics record
+
+  // What the story actions and the presentations' commentary read besides.
+  int32_t shootoutAttempt = 0;   // the match flow's shootout attempt number
+  int32_t featuredPlayer = -1;   // handle
+  int32_t shootoutShooters[2][CUE_SHOOTOUT_SLOTS] = {{-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}};  // handles
+  int32_t language = 0;          // 0 English, 1 Swedish, 2 German, 3 Finnish, 4 French
+  int32_t stoppageCause = 0;     // the match flow's stoppage cause
+  // The colour lines' player values, per handle: byte ratings 0-11, the
+  // position code (1, 2, 4) and the third byte of the attribute block.
+  int32_t byteRating[CUE_HANDLES][12] = {};
+  int32_t positionCode[CUE_HANDLES] = {};
+  int32_t attributeByte2[CUE_HANDLES] = {};
+
+  // What the script sound tags read: whether the director runs the match
+  // live (not a replay), each team's selected player, the camera's first
+  // four highlighted players, each player's distance to the puck (NaN when
+  // it cannot be measured) and the set-up's horn numbers.
+  bool directorLive = true;
+  int32_t selected[2] = {-1, -1};
+  int32_t highlighted[4] = {-1, -1, -1, -1};
+  float puckDistanceOf[CUE_HANDLES] = {};
+  int32_t periodHorn = 0, goalHorn = 0;
 };
 
 using CueMatchReader = void (*)(CueMatchView* view);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "audio/story_actions.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
@@ -132,6 +133,7 @@ int32_t CStoryReplay::PreparedSubject() { return preparedSubject; }
 // STAND-IN: the presentation is not played; a goal's highlight starts its pair shot as the automatic replay.
 void CStoryReplay::Prepare(const StoryHighlight* highlight) {
   preparedSubject = highlight ? highlight->subject : -1;
+  if (highlight) AUDIO_HighlightCommentary(highlight->action[STORY_ACTION_COMMENTARY]);
   constexpr int32_t kGoalBytes = 100;
   if (!highlight || highlight->data.length != kGoalBytes || highlight->action[STORY_ACTION_REPLAY] < 0) return;
   int32_t time = 0, scorer = 0, assist = 0;
@@ -152,6 +154,9 @@ void CStoryReplay::Prepare(const StoryHighlight* highlight) {
   replays->StartShot(made);
   delete replayShot;
   replayShot = made;
+  PRINT_print(PRINT_STORY, "story: replay kind %d of the goal at %d, scorer %d\n", highlight->action[STORY_ACTION_REPLAY],
+              time, scorer);
+  AUDIO_ReplayCommentary(highlight->action[STORY_ACTION_REPLAY], highlight->data.bytes, highlight->data.length);
 }
 
 int32_t CStoryReplay::SlotScript(int slot) { return slot >= 0 && slot < kSlots ? slotScripts[slot] : STORY_NO_SCRIPT; }
@@ -164,8 +169,11 @@ void CStoryReplay::StartSlot(int slot) {
   const int32_t script = slotScripts[slot];
   slotScripts[slot] = STORY_NO_SCRIPT;
   if (script < 0) return;
-  if (script == STORY_MATCH_OPENING_SCRIPT && SLIDERS_Level() == 0)
-    ZYVBC_BroadcastEvent(STORY_MATCH_OPENING_EVENT, -1, -1, -1, -1);
+  PRINT_print(PRINT_STORY, "story: presentation script %d of request slot %d\n", script, slot);
+  if (script == STORY_MATCH_OPENING_SCRIPT) {
+    AUDIO_MatchOpeningCommentary();
+    if (SLIDERS_Level() == 0) ZYVBC_BroadcastEvent(STORY_MATCH_OPENING_EVENT, -1, -1, -1, -1);
+  }
 }
 
 // ---- life of the engine
@@ -405,6 +413,11 @@ const StoryHighlight* CStoryTeller::CurrentHighlight() {
 }
 
 int32_t CStoryTeller::CurrentStack() { return on() ? g_StoryEngine->currentStack : -1; }
+
+int32_t CStoryTeller::ObjectStoryState(int32_t object, int32_t story) {
+  if (!on() || story < 0 || story >= g_StoryEngine->tables.storyCount) return -1;
+  return ST2_FindState(g_StoryEngine->interp, object, g_StoryEngine->tables.stories[static_cast<size_t>(story)].id);
+}
 
 int32_t CStoryTeller::PlayKind() { return on() ? g_StoryEngine->playKind : -1; }
 

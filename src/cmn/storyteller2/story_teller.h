@@ -145,6 +145,8 @@ class CStoryTeller {
   static int32_t PlayerObject(int32_t player);
   static int32_t TeamObject(int team);
   static int32_t GameObject();
+  // The state id of a registered object's story (its index in the story file), -1 when not running.
+  static int32_t ObjectStoryState(int32_t object, int32_t story);
   static void PostKey(int32_t object, int32_t key, const StoryEventData* data);
   // Each stoppage: the highlight to present.
   static void OnWhistle();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "audio/announcer.h"
@@ -39,6 +40,29 @@ inline uint32_t& cueTicks() {
 inline uint32_t cueClock() { return cueTicks(); }
 
 inline int32_t speechOf(int32_t handle) { return 100 + handle; }
+
+// A payload of exactly the bytes its sender sends (16 for four values),
+// so that a read past them is caught by the sanitizer.
+struct Bytes {
+  std::vector<uint8_t> b;
+  explicit Bytes(size_t size = 16) : b(size, 0) {}
+  Bytes& W(size_t at, int32_t v) {
+    std::memcpy(&b.at(at + 3) - 3, &v, 4);
+    return *this;
+  }
+  Bytes& H(size_t at, int16_t v) {
+    std::memcpy(&b.at(at + 1) - 1, &v, 2);
+    return *this;
+  }
+  Bytes& B(size_t at, uint8_t v) {
+    b.at(at) = v;
+    return *this;
+  }
+  Bytes& F(size_t at, float v) {
+    std::memcpy(&b.at(at + 3) - 3, &v, 4);
+    return *this;
+  }
+};
 
 struct Post {
   int32_t number;
@@ -127,6 +151,43 @@ class CueTest : public ::testing::Test {
  private:
   GameSetupBlock saved_;
   int32_t mark_ = 0;
+};
+
+// The engine's fresh starts (F), services (S) and plays at once (P), and the
+// posts each case wants.
+inline std::string& engineTrace() {
+  static std::string trace;
+  return trace;
+}
+inline void recordEngine(char what) { engineTrace() += what; }
+
+struct Expect {
+  int32_t number;
+  std::vector<int32_t> values;
+};
+
+class TracedCueTest : public CueTest {
+ protected:
+  void SetUp() override {
+    CueTest::SetUp();
+    AUDIO_SetCueEngineTrace(recordEngine);
+    engineTrace().clear();
+  }
+  void TearDown() override {
+    AUDIO_SetCueEngineTrace(nullptr);
+    CueTest::TearDown();
+  }
+  // The posts since the last look against want, and the engine's trace since then.
+  void Check(const std::vector<Expect>& want, const std::string& trace, const std::string& what) {
+    const std::vector<Post> got = Posts();
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(got[i].number, want[i].number) << what;
+      EXPECT_EQ(got[i].First(want[i].values.size()), want[i].values) << what;
+    }
+    EXPECT_EQ(engineTrace(), trace) << what;
+    engineTrace().clear();
+  }
 };
 
 }  // namespace cue_fixture

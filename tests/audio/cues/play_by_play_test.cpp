@@ -19,34 +19,12 @@
 
 namespace play_by_play_test {
 
-using cue_fixture::CueTest;
 using cue_fixture::speechOf;
 
 constexpr int32_t T0 = 3, T1 = 7;  // the teams' speech ids
 constexpr int32_t P(int32_t handle) { return 100 + handle; }
 
-// A payload of exactly the bytes its sender sends (16 for four values),
-// so that a read past them is caught by the sanitizer.
-struct Bytes {
-  std::vector<uint8_t> b;
-  explicit Bytes(size_t size = 16) : b(size, 0) {}
-  Bytes& W(size_t at, int32_t v) {
-    std::memcpy(&b.at(at + 3) - 3, &v, 4);
-    return *this;
-  }
-  Bytes& H(size_t at, int16_t v) {
-    std::memcpy(&b.at(at + 1) - 1, &v, 2);
-    return *this;
-  }
-  Bytes& B(size_t at, uint8_t v) {
-    b.at(at) = v;
-    return *this;
-  }
-  Bytes& F(size_t at, float v) {
-    std::memcpy(&b.at(at + 3) - 3, &v, 4);
-    return *this;
-  }
-};
+using cue_fixture::Bytes;
 // Four values as the match sends them, or more words for the records that carry them.
 Bytes Words(std::initializer_list<int32_t> words) {
   Bytes out(std::max<size_t>(16, 4 * words.size()));
@@ -55,10 +33,8 @@ Bytes Words(std::initializer_list<int32_t> words) {
   return out;
 }
 
-struct Expect {
-  int32_t number;
-  std::vector<int32_t> values;
-};
+using cue_fixture::engineTrace;
+using cue_fixture::Expect;
 using CueSetup = std::function<void(CueMatchView&, CueBookkeeping&)>;
 struct Row {
   const char* what;
@@ -68,17 +44,10 @@ struct Row {
   std::string trace;  // F fresh, S serviced, P played at once
 };
 
-std::string& engineTrace() {
-  static std::string trace;
-  return trace;
-}
-void recordEngine(char what) { engineTrace() += what; }
-
-class PlayByPlay : public CueTest {
+class PlayByPlay : public cue_fixture::TracedCueTest {
  protected:
   void SetUp() override {
-    CueTest::SetUp();
-    AUDIO_SetCueEngineTrace(recordEngine);
+    TracedCueTest::SetUp();
     RAND_setgenerator(&rand_);
     RUNTIME_setrandgenerator(&runtime_);
     Fresh();
@@ -87,9 +56,8 @@ class PlayByPlay : public CueTest {
     SYNCTASK_remove(AUDIO_BreakawayTask);
     SYNCTASK_remove(AUDIO_OddManRushTask);
     SYNCTASK_remove(AUDIO_PeriodHornTask);
-    AUDIO_SetCueEngineTrace(nullptr);
     RAND_setgenerator(nullptr);
-    CueTest::TearDown();
+    TracedCueTest::TearDown();
   }
 
   // Every row starts from the same match, bookkeeping, voice and tick.
@@ -109,16 +77,6 @@ class PlayByPlay : public CueTest {
     runtime_.Seed(7);
     Posts();
     engineTrace().clear();
-  }
-
-  void Check(const std::vector<Expect>& want, const std::string& trace, const std::string& what) {
-    const std::vector<cue_fixture::Post> got = Posts();
-    ASSERT_EQ(got.size(), want.size()) << what;
-    for (size_t i = 0; i < want.size(); ++i) {
-      EXPECT_EQ(got[i].number, want[i].number) << what;
-      EXPECT_EQ(got[i].First(want[i].values.size()), want[i].values) << what;
-    }
-    EXPECT_EQ(engineTrace(), trace) << what;
   }
 
   void Table(int32_t kind, const std::vector<Row>& rows) {

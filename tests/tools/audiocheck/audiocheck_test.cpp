@@ -97,7 +97,7 @@ TEST(AudioCheck, LateOrMissingBurstFailsNamingTheLine) {
   EXPECT_NE(report.failures[1].find("line 3:"), std::string::npos);
 }
 
-TEST(AudioCheck, SilentGapShortWavAndLogWithoutIdsFail) {
+TEST(AudioCheck, SilentGapAndShortWavFail) {
   auto wav = noiseBed(10, 800);
   burst(&wav, 3, 1);
   silence(&wav, 5, 2.1);
@@ -111,10 +111,62 @@ TEST(AudioCheck, SilentGapShortWavAndLogWithoutIdsFail) {
   const audiocheck::Report past = audiocheck::Check(full.layout(), kCrowdStart + event(109, 3) + event(109, 12), {});
   ASSERT_EQ(past.failures.size(), 1u);
   EXPECT_NE(past.failures[0].find("past the end"), std::string::npos);
+}
 
-  const audiocheck::Report none = audiocheck::Check(full.layout(), kCrowdStart + event(74, 3), {});
-  ASSERT_EQ(none.failures.size(), 1u);
-  EXPECT_NE(none.failures[0].find("none of the chosen ids"), std::string::npos);
+TEST(AudioCheck, AGoallessMatchHasNothingToCheckAndPasses) {
+  auto wav = noiseBed(10, 800);
+  const audiocheck::Report none = audiocheck::Check(wav.layout(), kCrowdStart + event(74, 3), {});
+  EXPECT_TRUE(none.ok()) << audiocheck::Describe(none);
+  EXPECT_TRUE(none.nothingToCheck);
+  EXPECT_NE(audiocheck::Describe(none).find("nothing to check"), std::string::npos);
+  EXPECT_TRUE(audiocheck::Check(wav.layout(), "", {}).nothingToCheck);
+  // Nothing to measure does not hide a silent stretch.
+  silence(&wav, 4, 2.5);
+  const audiocheck::Report gap = audiocheck::Check(wav.layout(), kCrowdStart, {});
+  EXPECT_TRUE(gap.nothingToCheck);
+  EXPECT_FALSE(gap.ok());
+}
+
+std::string streamPiece(int stream, const char* event, double atSeconds) {
+  return "piece \"Line\" on stream " + std::to_string(stream) + " (event " + event + ", group 0) at frame " +
+         std::to_string(static_cast<int>(atSeconds * kRate)) + "\n";
+}
+std::string ends(int stream, double atSeconds) {
+  return "stream " + std::to_string(stream) + " ends at frame " + std::to_string(static_cast<int>(atSeconds * kRate)) +
+         "\n";
+}
+
+TEST(AudioCheck, PlayByPlayPiecesAfterAQuietSecondAreMeasured) {
+  auto wav = noiseBed(12, 800);
+  burst(&wav, 2.1, 1);
+  burst(&wav, 6.6, 1);
+  // 2 s: checked (quiet from the start). 3.5 s: half a second after the
+  // last end, and 4.2 s: while a piece plays, both left alone. 6.5 s: checked
+  // and rises. 9 s: checked, no voice there. Stream 1 pieces are not play-by-play.
+  const std::string log = kCrowdStart + streamPiece(0, "0x03030002", 2) + ends(0, 3) + streamPiece(0, "0x03030004", 3.5) +
+                          streamPiece(0, "0x03030006", 4.2) + ends(0, 4.5) + streamPiece(0, "0x03030002", 6.5) + ends(0, 7.5) +
+                          streamPiece(1, "0x03030009", 8.6) + streamPiece(0, "0x03030004", 9) + ends(0, 10);
+  const std::vector<audiocheck::LoggedEvent> events = audiocheck::ParseEvents(log);
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events[0].stream, 0);
+  EXPECT_TRUE(events[0].piece);
+  EXPECT_TRUE(events[1].streamEnd);
+  EXPECT_EQ(events[1].stream, 0);
+  const audiocheck::Report report = audiocheck::Check(wav.layout(), log, {});
+  ASSERT_EQ(report.events.size(), 3u) << audiocheck::Describe(report);
+  EXPECT_EQ(report.events[0].frame, 2u * kRate);
+  EXPECT_EQ(report.events[1].frame, static_cast<uint32_t>(6.5 * kRate));
+  EXPECT_EQ(report.events[2].frame, 9u * kRate);
+  EXPECT_TRUE(report.events[0].playByPlay && report.events[0].rose);
+  EXPECT_TRUE(report.events[1].rose);
+  EXPECT_FALSE(report.events[2].rose);
+  ASSERT_EQ(report.failures.size(), 1u);
+  EXPECT_NE(report.failures[0].find("line 10:"), std::string::npos) << report.failures[0];
+  EXPECT_NE(audiocheck::Describe(report).find("commentary 0x03030002 frame 44100"), std::string::npos);
+
+  audiocheck::Options off;
+  off.playByPlay = false;
+  EXPECT_TRUE(audiocheck::Check(wav.layout(), log, off).nothingToCheck);
 }
 
 TEST(AudioCheck, SilenceBeforeTheCrowdStartsIsNotCounted) {
