@@ -125,12 +125,12 @@ void AUDIO_ScriptSoundHandler(EVArg handle, EVArg position, EVArg tag, EVArg ext
   AUDIO_ScriptSound(static_cast<int32_t>(handle), reinterpret_cast<const float*>(position), static_cast<int32_t>(tag),
                     static_cast<int32_t>(extra));
 }
-void AUDIO_PresentationSoundHandler(EVArg, EVArg, EVArg code, EVArg) { AUDIO_PresentationSound(static_cast<int32_t>(code)); }
+void AUDIO_EffectEventHandler(EVArg, EVArg, EVArg code, EVArg) { AUDIO_PresentationSound(static_cast<int32_t>(code)); }
 void AUDIO_DoorSoundHandler(EVArg, EVArg, EVArg code, EVArg) { AUDIO_DoorSound(static_cast<int32_t>(code)); }
 
 bool AUDIO_RegisterScriptHandlers() {
   EVAddKeyedHandler(AUDIO_SCRIPT_HANDLER_KEY, EV_SOUND_TAG, AUDIO_ScriptSoundHandler);
-  EVAddKeyedHandler(AUDIO_SCRIPT_HANDLER_KEY, EV_PRESENTATION, AUDIO_PresentationSoundHandler);
+  EVAddKeyedHandler(AUDIO_SCRIPT_HANDLER_KEY, EV_PRESENTATION, AUDIO_EffectEventHandler);
   EVAddKeyedHandler(AUDIO_SCRIPT_HANDLER_KEY, EV_STATE_CODES, AUDIO_DoorSoundHandler);
   return true;
 }

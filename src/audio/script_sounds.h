@@ -22,9 +22,10 @@ bool AUDIO_IsPlayerAudible(int32_t handle);
 void AUDIO_PresentationSound(int32_t code);
 void AUDIO_DoorSound(int32_t code);
 
-// The dispatcher's form of the handlers (event 15, 10 and 1).
+// The dispatcher's form of the handlers (event 15, 10 and 1); the render
+// scene knows the presentation codes' handler as AUDIO_EffectEventHandler.
 void AUDIO_ScriptSoundHandler(EVArg handle, EVArg position, EVArg tag, EVArg extra);
-void AUDIO_PresentationSoundHandler(EVArg, EVArg, EVArg code, EVArg);
+void AUDIO_EffectEventHandler(EVArg, EVArg, EVArg code, EVArg);
 void AUDIO_DoorSoundHandler(EVArg, EVArg, EVArg code, EVArg);
 
 // Where the requests go: AUDIO_EventArgs unless a test installs its own (null puts it back).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <sstream>
 
 namespace audiocheck {
@@ -84,20 +85,24 @@ Report Check(const sndgen::WavLayout& wav, const std::string& log, const Options
   Report report;
   const int64_t frames = wav.frames;
   const int64_t before = framesOf(wav, options.beforeMs);
-  // The commentary stream is quiet from the start until its first piece.
+  // Every voice is quiet from the start until its first piece; a commentary
+  // piece is measured when no voice has been heard for the quiet time.
   const int64_t quietBefore = framesOf(wav, options.quietBeforeMs);
-  int64_t quietSince = 0;
-  bool speaking = false;
+  std::map<int, int64_t> quietSince;  // by stream: the frame it fell quiet, -1 while speaking
+  const auto allQuietFor = [&](int64_t frame) {
+    for (const auto& [stream, since] : quietSince)
+      if (since < 0 || frame - since < quietBefore) return false;
+    return frame >= quietBefore;
+  };
   for (const LoggedEvent& e : ParseEvents(log)) {
     bool playByPlay = false;
-    if (e.stream == options.commentaryStream && e.streamEnd) {
-      speaking = false;
-      quietSince = e.frame;
+    if (e.streamEnd) {
+      quietSince[e.stream] = e.frame;
       continue;
     }
-    if (e.piece && e.stream == options.commentaryStream) {
-      playByPlay = options.playByPlay && !speaking && static_cast<int64_t>(e.frame) - quietSince >= quietBefore;
-      speaking = true;
+    if (e.piece && e.stream >= 0) {
+      playByPlay = options.playByPlay && e.stream == options.commentaryStream && allQuietFor(e.frame);
+      quietSince[e.stream] = -1;
     }
     if (!options.ids.count(e.id) && !playByPlay) continue;
     const int64_t after = framesOf(wav, e.piece ? options.pieceAfterMs : options.afterMs);

@@ -1,7 +1,7 @@
 #pragma once
 // audiocheck: a match's WAV against its "audio" print log. For each logged
-// event of the chosen ids, and each play-by-play piece on the commentary
-// stream that starts after at least 1 s with that stream quiet, the samples
+// event of the chosen ids, and (asked for) each play-by-play piece on the
+// commentary stream that starts after at least 1 s with every voice quiet, the samples
 // are measured at the logged output frame: the RMS of the 200 ms (a piece:
 // 500 ms) after against the 500 ms before must rise. A log with nothing to
 // measure (a goalless match without commentary) says so and passes.
@@ -27,8 +27,8 @@ struct Options {
   double pieceAfterMs = 500;
   double silenceLevel = 60;             // RMS of a 10 ms window, 16-bit units
   double longestSilenceMs = 2000;
-  // The play-by-play: pieces on this stream after this long with it quiet.
-  bool playByPlay = true;
+  // The play-by-play: pieces on this stream after this long with every stream's voice quiet.
+  bool playByPlay = false;
   int commentaryStream = 0;
   double quietBeforeMs = 1000;
 };

@@ -1,7 +1,8 @@
-// audiocheck WAV LOG [--ids ID,ID...]: the match's WAV measured at the
-// frames its "audio" and "commentary" log names; exit 0 when every chosen
-// event and every play-by-play piece after a quiet second rises and no
-// silent stretch reaches 2 s (a log with nothing to measure passes and says so).
+// audiocheck WAV LOG [--ids ID,ID...] [--commentary]: the match's WAV
+// measured at the frames its "audio" and "commentary" log names; exit 0 when
+// every chosen event (and, with --commentary, every play-by-play piece after
+// a second with every voice quiet) rises and no silent stretch reaches 2 s (a
+// log with nothing to measure passes and says so).
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -16,19 +17,31 @@
 #include "audiocheck/audiocheck.h"
 #include "checked_file.h"
 
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: audiocheck WAV LOG [--ids ID,ID...] [--commentary]\n");
+  return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 3 && !(argc == 5 && std::strcmp(argv[3], "--ids") == 0)) {
-    std::fprintf(stderr, "usage: audiocheck WAV LOG [--ids ID,ID...]\n");
-    return 2;
-  }
+  if (argc < 3) return usage();
   audiocheck::Options options;
-  if (argc == 5) {
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--commentary") == 0) {
+      options.playByPlay = true;
+      continue;
+    }
+    if (std::strcmp(argv[i], "--ids") != 0 || i + 1 >= argc) return usage();
+    const char* list = argv[++i];
     options.ids.clear();
-    for (const char* p = argv[4]; *p;) {
+    for (const char* p = list; *p;) {
       char* end = nullptr;
       const long id = std::strtol(p, &end, 10);
       if (end == p) {
-        std::fprintf(stderr, "audiocheck: bad id list \"%s\"\n", argv[4]);
+        std::fprintf(stderr, "audiocheck: bad id list \"%s\"\n", list);
         return 2;
       }
       options.ids.insert(static_cast<int32_t>(id));

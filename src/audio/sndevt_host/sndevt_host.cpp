@@ -63,7 +63,7 @@ struct Host {
   std::vector<HostPiece> pieces;
   std::map<std::string, int32_t> names;  // lowered last name -> name value
   uint32_t commentaryHeard = 0;           // the tick stream channel 0 was last heard playing
-  bool commentaryPlaying = false;         // at the last service
+  bool speaking[SNDEVT_CHANNELS] = {};    // each bank's stream at the last service
 };
 Host host;
 
@@ -244,7 +244,7 @@ bool AUDIO_StartSoundEventHost(const std::string& folder, uint32_t seed) {
   AUDIO_SetNameLookup(lookUpName);
   host.pieces.clear();
   host.commentaryHeard = AUDIO_Ticks() - kQuietTicks;
-  host.commentaryPlaying = false;
+  for (bool& speaking : host.speaking) speaking = false;
   host.running = true;
   PRINT_print(PRINT_COMMENTARY, "the sound-event engine runs with %zu groups and %zu names, seed %u\n", groupCount,
               host.names.size(), seed);
@@ -263,11 +263,15 @@ void AUDIO_FrameSoundEvents(bool narratorHolds) {
   // while; until a waiting announcement has been heard the commentary queue
   // is left alone (its flush would drop the announcement with it).
   const uint32_t now = AUDIO_Ticks();
-  const bool playing = AUDIO_IsStreamPlaying(0);
-  if (playing) host.commentaryHeard = now;
-  // The log tells where the commentary falls quiet, so that its next piece can be found in the WAV.
-  if (host.commentaryPlaying && !playing) PRINT_print(PRINT_COMMENTARY, "stream 0 ends at frame %u\n", AUDIO_OutputFrame());
-  host.commentaryPlaying = playing;
+  if (AUDIO_IsStreamPlaying(0)) host.commentaryHeard = now;
+  // The log tells where each voice falls quiet, so that the next piece can be found in the WAV.
+  for (int channel = 0; channel < SNDEVT_CHANNELS; ++channel) {
+    const int stream = host.streamOf[channel];
+    const bool playing = stream >= 0 && AUDIO_IsStreamPlaying(stream);
+    if (host.speaking[channel] && !playing)
+      PRINT_print(PRINT_COMMENTARY, "stream %d ends at frame %u\n", stream, AUDIO_OutputFrame());
+    host.speaking[channel] = playing;
+  }
   const bool quiet = now - host.commentaryHeard >= kQuietTicks;
   bool announcementWaits = false;
   for (int channel = 1; channel < SNDEVT_CHANNELS; ++channel) {

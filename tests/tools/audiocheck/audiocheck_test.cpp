@@ -142,17 +142,22 @@ TEST(AudioCheck, PlayByPlayPiecesAfterAQuietSecondAreMeasured) {
   burst(&wav, 6.6, 1);
   // 2 s: checked (quiet from the start). 3.5 s: half a second after the
   // last end, and 4.2 s: while a piece plays, both left alone. 6.5 s: checked
-  // and rises. 9 s: checked, no voice there. Stream 1 pieces are not play-by-play.
+  // and rises. 9 s: checked (the announcer, stream 1, fell quiet 1.1 s
+  // before), no voice there. 11 s: the announcer still speaks, left alone.
   const std::string log = kCrowdStart + streamPiece(0, "0x03030002", 2) + ends(0, 3) + streamPiece(0, "0x03030004", 3.5) +
-                          streamPiece(0, "0x03030006", 4.2) + ends(0, 4.5) + streamPiece(0, "0x03030002", 6.5) + ends(0, 7.5) +
-                          streamPiece(1, "0x03030009", 8.6) + streamPiece(0, "0x03030004", 9) + ends(0, 10);
+                          streamPiece(0, "0x03030006", 4.2) + ends(0, 4.5) + streamPiece(0, "0x03030002", 6.5) +
+                          ends(0, 7.5) + streamPiece(1, "0x03030009", 7.6) + ends(1, 7.9) +
+                          streamPiece(0, "0x03030004", 9) + ends(0, 10) + streamPiece(1, "0x03030009", 10.2) +
+                          streamPiece(0, "0x03030004", 11);
   const std::vector<audiocheck::LoggedEvent> events = audiocheck::ParseEvents(log);
   ASSERT_GE(events.size(), 3u);
   EXPECT_EQ(events[0].stream, 0);
   EXPECT_TRUE(events[0].piece);
   EXPECT_TRUE(events[1].streamEnd);
   EXPECT_EQ(events[1].stream, 0);
-  const audiocheck::Report report = audiocheck::Check(wav.layout(), log, {});
+  audiocheck::Options commentary;
+  commentary.playByPlay = true;
+  const audiocheck::Report report = audiocheck::Check(wav.layout(), log, commentary);
   ASSERT_EQ(report.events.size(), 3u) << audiocheck::Describe(report);
   EXPECT_EQ(report.events[0].frame, 2u * kRate);
   EXPECT_EQ(report.events[1].frame, static_cast<uint32_t>(6.5 * kRate));
@@ -161,12 +166,10 @@ TEST(AudioCheck, PlayByPlayPiecesAfterAQuietSecondAreMeasured) {
   EXPECT_TRUE(report.events[1].rose);
   EXPECT_FALSE(report.events[2].rose);
   ASSERT_EQ(report.failures.size(), 1u);
-  EXPECT_NE(report.failures[0].find("line 10:"), std::string::npos) << report.failures[0];
+  EXPECT_NE(report.failures[0].find("line 11:"), std::string::npos) << report.failures[0];
   EXPECT_NE(audiocheck::Describe(report).find("commentary 0x03030002 frame 44100"), std::string::npos);
 
-  audiocheck::Options off;
-  off.playByPlay = false;
-  EXPECT_TRUE(audiocheck::Check(wav.layout(), log, off).nothingToCheck);
+  EXPECT_TRUE(audiocheck::Check(wav.layout(), log, {}).nothingToCheck) << "the commentary is measured when asked for";
 }
 
 TEST(AudioCheck, SilenceBeforeTheCrowdStartsIsNotCounted) {
