@@ -1,5 +1,6 @@
 #include "audio/cues/cue_match.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -74,6 +75,13 @@ void readTeam(int team, CueTeamView* out) {
   const int faced = goalie ? STATS_Read16(goalie, GOALIESTAT_SHOTS_FACED) : 0;
   out->goalieGoalsAgainst = goalie ? goalie[GOALIESTAT_GOALS_AGAINST] : 0;
   out->goalieSaveRatio = faced > 0 ? static_cast<float>(faced - out->goalieGoalsAgainst) / static_cast<float>(faced) : 0.0f;
+  for (int slot = 0; slot < STATS_FIRST_GOALIE_INDEX; ++slot) {
+    const int handle = team * GAMESETUP_TEAM_PLAYERS + slot;
+    const Skater* skater = SKATER_Get(handle);
+    const uint8_t* record = STATS_PlayerRecord(handle);
+    if (skater && record && PLAYER_IsStar(skater))
+      out->starPoints = std::max(out->starPoints, record[SKATERSTAT_GOALS] + record[SKATERSTAT_ASSISTS]);
+  }
 }
 
 // What decides whether a player's script sounds are heard.
@@ -98,7 +106,7 @@ void readTagListeners(CueMatchView* out) {
 
 // The play-by-play cues' view of the play.
 void readPlay(CueMatchView* out) {
-  // STAND-IN: the match core keeps no state words or rush flags of the players yet; they read 0.
+  // STAND-IN: no play state word, phases, current or marked player, team counts or option words, goalie-change, horn, match or active-shot flags, shot speed, play record, players' state words, flags, partners, fight styles, byte 80 or in-close, wide and boards tests reach the cues yet; they keep their defaults.
   out->playStopped = !GAMEFLOW_IsPlayLive();
   out->flowState = GAMEFLOW_GetState();
   out->clockValue = CLOCK_GetTicks();
@@ -123,6 +131,11 @@ void readPlay(CueMatchView* out) {
     // STAND-IN: the players' attribute blocks do not reach the match yet; their third byte reads 0.
   }
   out->stoppageCause = GAMEFLOW_GetStoppageCause();
+  out->rulePlayer = RULES_GetLastRulePlayer() < static_cast<uint32_t>(CUE_HANDLES);
+  for (int handle = 0; handle < CUE_HANDLES; ++handle) {
+    const uint8_t* record = STATS_PlayerRecord(handle);
+    out->statByte6[handle] = record ? record[6] : 0;
+  }
   out->shootoutAttempt = GAMEFLOW_GetShootoutAttempt();
   out->featuredPlayer = CUE_CheckedHandle(static_cast<int32_t>(GAME_GetFeaturedPlayer()));
   for (int team = 0; team < 2; ++team)
