@@ -1,9 +1,6 @@
-// The module, the companion and the banks of the game audio. The script
-// events are a least service still: the set-up's calls keep their order and
-// their flag only.
+// The module, the companion and the banks of the game audio, and the
+// sound set-up's calls that start and stop the event layer and the script handlers.
 #include "audio/sound_objects.h"
-
-#include "audio/script_sounds.h"
 
 #include <algorithm>
 #include <string>
