@@ -2,7 +2,8 @@
 // plays MATCHES (default 30) default exhibitions of the seeds 1 to MATCHES with
 // full periods (or periods of at most N game seconds), under the set-up's rules
 // or the rules word WORD as the in-game rules menu posts it (tools/run-game
-// posts 0x2811C2: penalties called strictly, injuries on), with the players'
+// posts 0x281042: penalty setting 1, injuries on; 0x2811C2 calls penalties
+// at the strictest setting, 7), with the players'
 // own faceoff ratings or every player's at R (the share of the draws follows
 // the centres' ratings: the set-up's home centres are rated higher), each in a
 // child process, a few side by side, and
