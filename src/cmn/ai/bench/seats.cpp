@@ -313,6 +313,13 @@ void SEATS_Compact() {
                [team](int seat, CAIObject* occupant, bool place) { BOX_Seat(place, team, occupant, seat); });
 }
 
+namespace {
+// A visible sitter is placed by the restart; a hidden one is put out of sight now.
+void seatOnBench(int seat, CAIObject* player, int team) {
+  BENCH_Seat(seat, player, team, seat >= SEATS_BENCH_VISIBLE);
+}
+}  // namespace
+
 void SEATS_RebuildFromRecords() {
   SEATS_Reset();
   // Players due on the ice at the faceoff take no seat: the faceoff's sort
@@ -326,7 +333,7 @@ void SEATS_RebuildFromRecords() {
     if (!player) continue;
     const int team = teamOf(player);
     switch (SEATS_GetOffIceState(player)) {
-      case OFFICE_ON_BENCH: BENCH_Seat(firstEmpty(g_Seats.bench[team], SEATS_BENCH), player, team, false); break;
+      case OFFICE_ON_BENCH: seatOnBench(firstEmpty(g_Seats.bench[team], SEATS_BENCH), player, team); break;
       case OFFICE_IN_BOX: BOX_Seat(false, team, player, firstEmpty(g_Seats.box[team], SEATS_BOX)); break;
       default: continue;
     }
@@ -339,7 +346,7 @@ void SEATS_RebuildFromRecords() {
     const int team = teamOf(player);
     uint8_t* row = g_Seats.bench[team];
     const int hidden = findIn(row + SEATS_BENCH_VISIBLE, SEATS_BENCH - SEATS_BENCH_VISIBLE, SEAT_EMPTY);
-    BENCH_Seat(hidden < 0 ? firstEmpty(row, SEATS_BENCH) : SEATS_BENCH_VISIBLE + hidden, player, team, false);
+    seatOnBench(hidden < 0 ? firstEmpty(row, SEATS_BENCH) : SEATS_BENCH_VISIBLE + hidden, player, team);
     setOffIceBytes(player, 1);
   }
 }
