@@ -334,7 +334,9 @@ void Milestone_RestoreInitial() {
 // whose hand-over then keeps the restored world rather than starting the flow.
 // The energies are read back from the restored stream after the director's
 // hand-over, which rests every player. What the snapshot does not hold is set
-// as at a faceoff: the teams' puck touchers and the bench doors.
+// as at a faceoff: the teams' puck touchers, the bench doors, the referee's
+// phase, the tacticians' memory of the play and the seats, which are taken
+// again from the restored off-ice states.
 // STAND-IN: no reset of the team logic's record, track and slot tables, the bench record or the 44 figures' animations.
 void Milestone_FixUpAfterRestore() { DIR_RunSteps(kFixUpSteps); }
 
