@@ -51,7 +51,7 @@
 constexpr uint32_t EXHIBITION_GOLDEN_SEED = 1;
 constexpr int EXHIBITION_GOLDEN_TIE_BREAK = 5;
 constexpr int EXHIBITION_GOLDEN_PERIOD_SECONDS = 60;
-constexpr uint32_t EXHIBITION_GOLDEN_HASH = 0xb3f7129d;
+constexpr uint32_t EXHIBITION_GOLDEN_HASH = 0x07624cf3;
 // A whole match of any length ends well inside this many steps.
 constexpr int EXHIBITION_MAX_STEPS = 400000;
 

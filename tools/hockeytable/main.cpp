@@ -1,12 +1,19 @@
-// hockeytable [MATCHES] [--period-seconds N]: plays MATCHES (default 30)
-// default exhibitions of the seeds 1 to MATCHES with full periods (or periods
-// of at most N game seconds), each in a child process, a few side by side, and
+// hockeytable [MATCHES] [--period-seconds N] [--rules WORD] [--faceoff-rating R]:
+// plays MATCHES (default 30) default exhibitions of the seeds 1 to MATCHES with
+// full periods (or periods of at most N game seconds), under the set-up's rules
+// or the rules word WORD as the in-game rules menu posts it (tools/run-game
+// posts 0x281042: penalty setting 1, injuries on; 0x2811C2 calls penalties
+// at the strictest setting, 7), with the players'
+// own faceoff ratings or every player's at R (the share of the draws follows
+// the centres' ratings: the set-up's home centres are rated higher), each in a
+// child process, a few side by side, and
 // prints per team per game: goals, shots on goal, save fraction, penalties,
 // power-play percentage, short-handed goals, faceoffs won and the home share,
 // hits, pass completion, attacking-zone possession seconds, and the share of
 // matches that went to overtime. A match whose records hold more goals than
 // shots on goal for a team is named. Exit status 1 when a match did not end,
 // 2 for bad arguments.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +25,7 @@
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/state/match_state.h"
 #include "exhibition_match.h"
+#include "cmn/ai/skaters/skaters.h"
 #include "platform/runtime/print.h"
 
 namespace {
@@ -62,11 +70,28 @@ TeamGame teamGame(int team) {
   return game;
 }
 
-Match play(uint32_t seed, int periodSeconds) {
+// The set-up's own rules word, the players' own faceoff ratings.
+constexpr int64_t kSetupRules = -1;
+constexpr int kOwnRatings = -1;
+constexpr int kFaceoffRating = 9;
+
+struct Options {
+  int matches = kDefaultMatches;
+  int periodSeconds = 0;
+  int64_t rules = kSetupRules;
+  int faceoffRating = kOwnRatings;
+};
+
+Match play(uint32_t seed, const Options& options) {
   Match match{};
   match.steps = -1;
   PRINT_setdevice(PRINT_DEVICE_CONSOLE, false);
-  if (!ExhibitionMatch_Start(seed, -1, periodSeconds)) return match;
+  if (!ExhibitionMatch_Start(seed, -1, options.periodSeconds)) return match;
+  if (options.rules != kSetupRules) g_GameSetup.data.rulesWord = static_cast<uint32_t>(options.rules);
+  if (options.faceoffRating != kOwnRatings)
+    for (int handle = 0; handle < SKATER_PLAYERS; ++handle)
+      if (Skater* record = SKATER_Get(handle))
+        record->ratings[kFaceoffRating] = record->baseRatings[kFaceoffRating] = static_cast<uint8_t>(options.faceoffRating);
   int steps = 0;
   for (; steps < EXHIBITION_MAX_STEPS && !ExhibitionMatch_Over(); ++steps) {
     ExhibitionMatch_Step();
@@ -80,10 +105,18 @@ Match play(uint32_t seed, int periodSeconds) {
 
 double share(double part, double whole) { return whole > 0 ? part / whole : 0.0; }
 
-bool readCount(const char* text, int lowest, int* out) {
+bool readRules(const char* text, int64_t* out) {
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text, &end, 0);
+  if (!*text || *text == '-' || *end || value > UINT32_MAX) return false;
+  *out = static_cast<int64_t>(value);
+  return true;
+}
+
+bool readCount(const char* text, int lowest, int* out, int highest = 100000) {
   char* end = nullptr;
   const long value = std::strtol(text, &end, 10);
-  if (!*text || *end || value < lowest || value > 100000) return false;
+  if (!*text || *end || value < lowest || value > highest) return false;
   *out = static_cast<int>(value);
   return true;
 }
@@ -91,14 +124,22 @@ bool readCount(const char* text, int lowest, int* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int matches = kDefaultMatches, periodSeconds = 0;
+  Options options;
   for (int i = 1; i < argc; ++i) {
-    const bool period = std::strcmp(argv[i], "--period-seconds") == 0;
-    if (period ? !(i + 1 < argc && readCount(argv[++i], 1, &periodSeconds)) : !readCount(argv[i], 1, &matches)) {
-      std::fprintf(stderr, "usage: hockeytable [MATCHES] [--period-seconds N]\n");
+    const char* option = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    bool read = false;
+    if (std::strcmp(option, "--period-seconds") == 0) read = value && readCount(value, 1, &options.periodSeconds);
+    else if (std::strcmp(option, "--rules") == 0) read = value && readRules(value, &options.rules);
+    else if (std::strcmp(option, "--faceoff-rating") == 0) read = value && readCount(value, 0, &options.faceoffRating, 255);
+    else read = readCount(option, 1, &options.matches);
+    if (!read) {
+      std::fprintf(stderr, "usage: hockeytable [MATCHES] [--period-seconds N] [--rules WORD] [--faceoff-rating R]\n");
       return 2;
     }
+    if (option[0] == '-') ++i;
   }
+  const int matches = options.matches;
   // The data set is built once, in the folder the match processes share.
   if (!ExhibitionMatch_BuildFiles()) {
     std::fprintf(stderr, "hockeytable: the default data set could not be built\n");
@@ -106,7 +147,7 @@ int main(int argc, char** argv) {
   }
   std::vector<Match> played(static_cast<size_t>(matches));
   if (!ExhibitionMatch_RunInChildren(matches, played.data(), [&](int index) {
-        return play(static_cast<uint32_t>(index) + 1, periodSeconds);
+        return play(static_cast<uint32_t>(index) + 1, options);
       })) {
     std::fprintf(stderr, "hockeytable: a match's process did not answer\n");
     return 1;
@@ -130,8 +171,14 @@ int main(int argc, char** argv) {
   }
   const double games = matches - unfinished;
   if (games <= 0) return 1;
-  std::printf("%d default matches (seeds 1-%d), %s periods; per team per game:\n", matches, matches,
-              periodSeconds ? (std::to_string(periodSeconds) + "-second").c_str() : "full");
+  char rulesText[32] = "the set-up's rules";
+  if (options.rules != kSetupRules)
+    std::snprintf(rulesText, sizeof rulesText, "rules word 0x%llX", static_cast<unsigned long long>(options.rules));
+  std::printf("%d default matches (seeds 1-%d), %s periods, %s%s; per team per game:\n", matches, matches,
+              options.periodSeconds ? (std::to_string(options.periodSeconds) + "-second").c_str() : "full", rulesText,
+              options.faceoffRating != kOwnRatings
+                  ? (", every faceoff rating " + std::to_string(options.faceoffRating)).c_str()
+                  : "");
   std::printf("%-32s %10s %10s\n", "", "home", "away");
   const auto row = [&](const char* name, double home, double away, const char* format) {
     char cells[2][32];

@@ -312,3 +312,41 @@ void SEATS_Compact() {
     compactRow(g_Seats.box[team], SEATS_BOX_VISIBLE, SEATS_BOX - 1,
                [team](int seat, CAIObject* occupant, bool place) { BOX_Seat(place, team, occupant, seat); });
 }
+
+namespace {
+// A visible sitter is placed by the restart; a hidden one is put out of sight now.
+void seatOnBench(int seat, CAIObject* player, int team) {
+  BENCH_Seat(seat, player, team, seat >= SEATS_BENCH_VISIBLE);
+}
+}  // namespace
+
+void SEATS_RebuildFromRecords() {
+  SEATS_Reset();
+  // Players due on the ice at the faceoff take no seat: the faceoff's sort
+  // puts them in play whatever their state says.
+  auto seatable = [](int handle) -> CAIObject* {
+    CAIObject* player = AI_GetObject(handle);
+    return player && !ACTOR_IsInOnIceSlot(handle) && !ACTOR_IsInDesiredSlot(handle) ? player : nullptr;
+  };
+  for (int handle = 0; handle < kPlayers; ++handle) {
+    CAIObject* player = seatable(handle);
+    if (!player) continue;
+    const int team = teamOf(player);
+    switch (SEATS_GetOffIceState(player)) {
+      case OFFICE_ON_BENCH: seatOnBench(firstEmpty(g_Seats.bench[team], SEATS_BENCH), player, team); break;
+      case OFFICE_IN_BOX: BOX_Seat(false, team, player, firstEmpty(g_Seats.box[team], SEATS_BOX)); break;
+      default: continue;
+    }
+    setOffIceBytes(player, 1);
+  }
+  // The hidden seats follow the visible ones, so a visible sitter keeps his place.
+  for (int handle = 0; handle < kPlayers; ++handle) {
+    CAIObject* player = seatable(handle);
+    if (!player || SEATS_GetOffIceState(player) != OFFICE_HIDDEN_BENCH) continue;
+    const int team = teamOf(player);
+    uint8_t* row = g_Seats.bench[team];
+    const int hidden = findIn(row + SEATS_BENCH_VISIBLE, SEATS_BENCH - SEATS_BENCH_VISIBLE, SEAT_EMPTY);
+    seatOnBench(hidden < 0 ? firstEmpty(row, SEATS_BENCH) : SEATS_BENCH_VISIBLE + hidden, player, team);
+    setOffIceBytes(player, 1);
+  }
+}

@@ -65,6 +65,12 @@ void BOX_Enter(CAIObject* player);
 void BOX_Leave(CAIObject* player, bool animate);
 void BOX_MoveToFront(CAIObject* player);
 void SEATS_Compact();
+// After a snapshot restore, which holds no seats: the rows are filled again
+// from the players' restored off-ice states, in handle order, bench sitters
+// on the visible seats first, hidden ones after them, box sitters in the box.
+// A hidden sitter is put out of sight at once; the restart places the
+// visible ones. Players due on the ice take no seat.
+void SEATS_RebuildFromRecords();
 // The match start: every dressed player still in the match who holds no
 // on-ice slot sits on his team's bench.
 void SEATS_SeatEveryone();

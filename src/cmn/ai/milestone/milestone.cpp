@@ -9,6 +9,7 @@
 #include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/actors/actor.h"
 #include "cmn/ai/bench/bench.h"
+#include "cmn/ai/bench/seats.h"
 #include "cmn/ai/director/director.h"
 #include "cmn/ai/director/director_services.h"
 #include "cmn/ai/director/director_steps.h"
@@ -23,6 +24,7 @@
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/milestone/handle_kinds.h"
+#include "cmn/ai/referee/referee.h"
 #include "cmn/ai/skaters/skater_state.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
@@ -176,12 +178,15 @@ void matchGoalieBytes() {
 }
 
 // Each of the 47 AI objects resets: its action state, tactician and
-// locomotion, then its own resync in handle order (nothing without a world).
+// locomotion (the referee his phase), then its own resync in handle order
+// (nothing without a world).
 void resyncObjects() {
   if (!AI_WorldExists()) return;
   ACTION_ClearAll();
   TACTICIAN_ResetAll();
+  TACTICIAN_ResetAfterRestore();
   LOCO_ResetAll();
+  REF_ResetAfterRestore();
   AI_ResyncAll();
 }
 
@@ -197,6 +202,7 @@ const DirectorStep kFixUpSteps[] = {
      }},
     {"DIR_RefreshDisplay", DIR_RefreshDisplay},
     {"AI_ResyncAll", resyncObjects},
+    {"SEATS_RebuildFromRecords", SEATS_RebuildFromRecords},
     {"Coach::ResetAfterRestore",
      [] {
        for (int team = 0; team < 2; ++team) MATCH_GetCoach(team).ResetAfterRestore();
@@ -303,9 +309,14 @@ void Milestone_Restore(CDesyncChecker* stream) {
   if (!g_AD.whistle) GAMEFLOW_Stoppage(kStoppageCause);
   FLOW_Services().DirectorRefreshSituation();
   resumePeriod();
+  // The fix-up sets the faceoff up again, drawing from the AI stream; the
+  // stream goes on from the snapshot's state, so that a snapshot taken right
+  // after a restore restores to itself.
+  const uint32_t randomState = g_AD.randomState;
   restoring = stream;
   Milestone_FixUpAfterRestore();
   restoring = nullptr;
+  g_AD.randomState = randomState;
 }
 
 void Milestone_RestoreLatest() {
@@ -323,7 +334,9 @@ void Milestone_RestoreInitial() {
 // whose hand-over then keeps the restored world rather than starting the flow.
 // The energies are read back from the restored stream after the director's
 // hand-over, which rests every player. What the snapshot does not hold is set
-// as at a faceoff: the teams' puck touchers and the bench doors.
+// as at a faceoff: the teams' puck touchers, the bench doors, the referee's
+// phase, the tacticians' memory of the play and the seats, which are taken
+// again from the restored off-ice states.
 // STAND-IN: no reset of the team logic's record, track and slot tables, the bench record or the 44 figures' animations.
 void Milestone_FixUpAfterRestore() { DIR_RunSteps(kFixUpSteps); }
 

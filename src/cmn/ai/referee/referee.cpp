@@ -206,6 +206,11 @@ void REF_OnStoppage(int cause) {
   state.phase = ClockStoppedOrShootout() ? REF_PHASE_TO_STANDBY : REF_PHASE_TO_FACEOFF;
 }
 
+void REF_ResetAfterRestore() {
+  state.armRaised = false;
+  state.phase = ClockStoppedOrShootout() ? REF_PHASE_TO_STANDBY : REF_PHASE_TO_FACEOFF;
+}
+
 void REF_CheckRestart() {
   if (!AI_IsPlayStopped() || GAMEFLOW_GetPeriodEndOutcome(0) == 0) return;
   FACEOFF_PlacePuckAtSpot();

@@ -54,6 +54,9 @@ void REF_RaiseArm(int flags);
 // standby point while the clock is stopped or in the shootout. After the
 // puck left the rink (cause 10) he first skates to the side boards.
 void REF_OnStoppage(int cause);
+// After a snapshot restore, whatever he did before it: the arm down and on
+// his way to the faceoff (or the standby point) as after a stoppage.
+void REF_ResetAfterRestore();
 // Play stopped and the game goes on: hold the faceoff stand, or the standby
 // point while the clock is stopped or in the shootout.
 void REF_CheckRestart();

@@ -323,6 +323,11 @@ void TACTICIAN_UpdateAll() {
 
 int TACTICIAN_PassCount() { return passes; }
 
+void TACTICIAN_ResetAfterRestore() {
+  playWasStopped = AI_IsPlayStopped();
+  for (bool& moving : reportedMoving) moving = false;
+}
+
 void TACTICIAN_ClearAll() {
   passes = 0;
   playWasStopped = false;

@@ -65,6 +65,10 @@ class CTactician {
 void TACTICIAN_CreatePool();
 void TACTICIAN_FreePool();
 void TACTICIAN_ResetAll();
+// After a snapshot restore: what the passes remember of the play before it
+// (whether play was stopped, who was reported moving) is taken from the
+// restored match, not from the play the restore replaced.
+void TACTICIAN_ResetAfterRestore();
 // Null outside the pool or without it.
 CTactician* TACTICIAN_Get(int handle);
 // The team's top speed of the speed model.

@@ -195,7 +195,7 @@ TEST_F(MilestoneTest, TheFixUpRunsInItsOrderAndTheDirectorRestartsOnce) {
   Milestone_RestoreLatest();
   EXPECT_FALSE(AUDIO_CueBookkeeping().faceoffSummaryDue) << "the situation cues forget the play before the restore";
   const std::vector<std::string> expected = {
-      "SKEL_InvalidateInstances", "tPhysicsEngine::Reset", "DIR_UpdateScript", "DIR_RefreshDisplay", "AI_ResyncAll",
+      "SKEL_InvalidateInstances", "tPhysicsEngine::Reset", "DIR_UpdateScript", "DIR_RefreshDisplay", "AI_ResyncAll", "SEATS_RebuildFromRecords",
       "Coach::ResetAfterRestore", "GAME_ClearPlayAfterRestore", "GAMEFLOW_ForceFaceoffState", "USERASS_Renumber", "SKATER_BindAll",
       "SKATER_ClearAttackingTeam", "LINECHG_SetupPenaltyShot",
       "MatchGoalieBytes", "ACTOR_StartPlay", "BENCH_ResetDoors", "USERASS_ReleaseAll", "FACEOFF_Prepare",
