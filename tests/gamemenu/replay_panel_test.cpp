@@ -1,5 +1,6 @@
-// The instant-replay panel over the least instant-replay player and a
-// recorded stretch of frames, with the cameras and the replay modes recorded.
+// The instant-replay panel over the instant-replay player and a recorded
+// stretch of frames, with the cameras and the replay modes recorded. Places
+// are counted from the oldest frame.
 #include "gamemenu/replay_panel.h"
 
 #include <string>
@@ -24,7 +25,9 @@ class RecordingReplay : public ReplayPanelServices {
   int mode = 1;
   bool partsAvailable = true;
   int clock[3] = {1, 5, 7};
+  int32_t time = (kRecorded - 1) * REPLAY_STEP_UNITS;
   int ReplayMode() override { return mode; }
+  int32_t ReplayTime() override { return time; }
   void SetReplayMode(int m) override {
     mode = m;
     modes.push_back(m);
@@ -45,6 +48,12 @@ class RecordingReplay : public ReplayPanelServices {
   void Sound(int id) override { sounds.push_back(id); }
 };
 
+DataProvider* stepProvider = nullptr;
+void recordStep() {
+  const int32_t time = ReplayManager::RecordTime();
+  stepProvider->Submit(&time, sizeof time, 0);
+}
+
 class ReplayPanel : public InputRig {
  protected:
   void SetUp() override {
@@ -52,7 +61,10 @@ class ReplayPanel : public InputRig {
     _InitLoop_Replay(1 << 20, 0, 0.0f);
     ReplayManager::Ready();
     CAMTEST_OpenCameraCategories();
-    for (int i = 0; i < kRecorded; ++i) ReplayManager::RecordFrame(i * 3);
+    stepProvider = DataProviderManager::Register(recordStep, nullptr, nullptr, "Step");
+    ASSERT_NE(stepProvider, nullptr);
+    for (int i = 0; i < kRecorded; ++i) ReplayManager::RecordFrame(i * REPLAY_STEP_UNITS);
+    ASSERT_EQ(InstantReplayPlayer::TotalFrames(), kRecorded);
     GM_SetReplayServices(&replay);
   }
   void TearDown() override {
@@ -66,6 +78,7 @@ class ReplayPanel : public InputRig {
   }
   static GMItem* Button(int n) { return GMPageItems(0) ? &GMPageItems(0)[kFirstButtonItem + n] : nullptr; }
   static InstantReplayPlayer& Player() { return GM_ReplayServices().Player(); }
+  static int Place() { return ReplayManager::MainView()->PositionFromOldest(); }
   void Open() {
     GMOpenReplayPanel(nullptr);
     ASSERT_TRUE(GMReplayPanel().open);
@@ -84,8 +97,8 @@ TEST_F(ReplayPanel, OpeningStepsBackFromTheNewestAndASecondRequestDoesNothing) {
   Open();
   EXPECT_EQ(replay.modes, (std::vector<int>{3, 4, 2}));
   EXPECT_EQ(GMReplayPanel().totalFrames, kRecorded);
-  EXPECT_EQ(Player().CurrentFrame(), kRecorded - 1 - GM_REPLAY_STEP);
-  EXPECT_FLOAT_EQ(Player().speedPercent, 100.0f);
+  EXPECT_EQ(Place(), kRecorded - 1 - GM_REPLAY_STEP);
+  EXPECT_FLOAT_EQ(Player().Speed(), 100.0f);
   EXPECT_EQ(GMPageItemCount(0), GM_REPLAY_ITEMS);
   EXPECT_EQ(GMPageFocus(0), Button(0));
   EXPECT_STREQ(GMReplayPanel().speedText, "100%");
@@ -95,7 +108,7 @@ TEST_F(ReplayPanel, OpeningStepsBackFromTheNewestAndASecondRequestDoesNothing) {
   GMOpenReplayPanel(nullptr);
   EXPECT_EQ(replay.modes.size(), 3u);
   EXPECT_EQ(GMPageItems(0), items);
-  EXPECT_EQ(Player().CurrentFrame(), kRecorded - 1 - GM_REPLAY_STEP - 7);
+  EXPECT_EQ(Place(), kRecorded - 1 - GM_REPLAY_STEP - 7);
 }
 
 TEST_F(ReplayPanel, ThePadsInstantReplayRequestOpensThePanelOnce) {
@@ -118,9 +131,9 @@ TEST_F(ReplayPanel, TransportButtonsMoveByTheirStepsAndClampAtBothEnds) {
   } rows[] = {{8, 10, 399}, {9, 100, 220}, {9, 300, 399}, {12, 50, 51}, {12, 399, 399}, {13, 50, 49},
               {13, 0, 0},   {14, 279, 159}, {14, 50, 0},  {15, 279, 0}};
   for (const auto& row : rows) {
-    Player().MoveTo(row.from);
+    Player().MoveToOldestThenForward(row.from);
     EXPECT_EQ(GMReplayTransport(Button(row.button), GM_EV_ACTIVATE), 1);
-    EXPECT_EQ(Player().CurrentFrame(), row.to) << "button " << row.button << " from " << row.from;
+    EXPECT_EQ(Place(), row.to) << "button " << row.button << " from " << row.from;
     EXPECT_EQ(replay.mode, 2) << "paused after the move";
   }
   GMReplayTransport(Button(10), GM_EV_ACTIVATE);
@@ -140,7 +153,7 @@ TEST_F(ReplayPanel, TheTimelineShowsTheShareFromTheCurrentFrameToTheNewest) {
   GMReplayTransport(Button(15), GM_EV_ACTIVATE);
   GMReplayClockTask(nullptr);
   EXPECT_EQ(BlackSegmentsShown(), 49);
-  Player().MoveTo(200);
+  Player().MoveToOldestThenForward(200);
   GMReplayClockTask(nullptr);
   EXPECT_EQ(BlackSegmentsShown(), 24);
   GMReplayTransport(Button(8), GM_EV_ACTIVATE);
@@ -156,7 +169,7 @@ TEST_F(ReplayPanel, SpeedClampsAtOneAndTwoHundred) {
   GMReplayPanelInput(speed, 5);  // held right: the speed falls
   for (int i = 0; i < 60; ++i) GMFrameUpdate();
   EXPECT_EQ(GMReplayPanel().speed, GM_REPLAY_SPEED_LOWEST);
-  EXPECT_FLOAT_EQ(Player().speedPercent, 1.0f);
+  EXPECT_FLOAT_EQ(Player().Speed(), 1.0f);
   EXPECT_STREQ(GMReplayPanel().speedText, "1%");
   GMReplayPanelInput(speed, 9);
   GMReplayPanelInput(speed, 7);  // held left: it rises
@@ -186,7 +199,9 @@ TEST_F(ReplayPanel, TheCameraChoiceWrapsBetweenTheFirstAndTheFortyNinthEntry) {
 
 TEST_F(ReplayPanel, TheCloseButtonReturnsToLivePlay) {
   Open();
-  Player().MoveTo(17);
+  const int newest = ReplayManager::Ring()->lastClosed;
+  EXPECT_EQ(Player().LastMoveFrame(), newest) << "the opening's move";
+  Player().MoveToOldestThenForward(17);
   replay.modes.clear();
   EXPECT_EQ(GMCloseReplayPanel(Button(0), GM_EV_PRESSED), 0) << "other events are ignored";
   EXPECT_EQ(GMCloseReplayPanel(Button(0), GM_EV_ACTIVATE), 1);
@@ -194,7 +209,7 @@ TEST_F(ReplayPanel, TheCloseButtonReturnsToLivePlay) {
   EXPECT_FALSE(GMReplayPanel().open);
   EXPECT_EQ(replay.modes.back(), 1);
   EXPECT_FALSE(GMReplayPanel().cameraReset);
-  EXPECT_EQ(Player().CurrentFrame(), 17) << "back at the frame of the last move";
+  EXPECT_EQ(Player().CurrentFrame(), newest) << "back at the frame of the last move";
 }
 
 TEST_F(ReplayPanel, TheScreenshotButtonHidesThePanelForTwelveFramesAndReportsAFailedShot) {

@@ -69,6 +69,8 @@
 #include "cmn/feng_support/overlay_manager.h"
 #include "cmn/feng_support/overlay_play_panels.h"
 #include "cmn/render_qxgl/crowd.h"
+#include "cmn/render_qxgl/render_scene.h"
+#include "cmn/render_qxgl/render_trajectory.h"
 #include "gamemenu/ingame_input.h"
 #include "gamemenu/menu_toolkit.h"
 #include "cmn/storyteller2/story_teller.h"
@@ -541,8 +543,19 @@ void DIR_EvaluateControllers() { AITRAJ_ExportAll(); }
 
 void DIR_AdvanceControllers() { AITRAJ_AdvanceAll(); }
 
-// Stand-in: the render world keeps no player trajectories yet, so playback has no controllers to sweep.
-void DIR_UpdateReplayControllers() {}
+void DIR_UpdateReplayControllers() {
+  // The render world's five light-rig trajectories, which light the players:
+  // a replay drives them through their own controllers.
+  CTrajectoryController* controllers[LIGHTRIG_LIGHTS] = {};
+  for (int i = 0; i < LIGHTRIG_LIGHTS; ++i)
+    if (const CTrajectory* trajectory = RENDER_GetLightTrajectory(i)) controllers[i] = trajectory->controller;
+  for (CTrajectoryController* controller : controllers)
+    if (controller) controller->StorePrevious();
+  for (CTrajectoryController* controller : controllers)
+    if (controller) controller->Evaluate();
+  for (CTrajectoryController* controller : controllers)
+    if (controller) controller->Advance();
+}
 
 void DIR_SetState(int state) { directorState = state; }
 

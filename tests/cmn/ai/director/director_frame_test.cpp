@@ -21,6 +21,11 @@
 #include "platform/input/input_pace.h"
 #include "director_fixture.h"
 #include "camera/camera_memory.h"
+#include "cmn/render_qxgl/render_scene.h"
+#include "cmn/render_qxgl/render_trajectory.h"
+#include "platform/memory/memory.h"
+#include "replay/data_provider.h"
+#include "replay/replay_manager.h"
 #include "cmn/ai/director/director_state.h"
 #include "replay/auto_replay_manager.h"
 #include "replay/auto_replay_shot.h"
@@ -178,3 +183,49 @@ TEST(DirectorFrame, AnAutomaticReplayIsPresentedAndStepsEveryFrame) {
 }
 
 }  // namespace director_auto_replay_test
+
+namespace director_replay_controllers_test {
+
+// In replay playback the frame sweeps the light rig's controllers (store the
+// previous keys, evaluate, advance); in live play it leaves them alone, and a
+// light without a controller is passed over.
+TEST(DirectorFrame, PlaybackMovesTheLightRigThroughItsOwnControllers) {
+  ASSERT_TRUE(CNSMem::Init());
+  CNSMem::Get(0);
+  DataProviderManager::Init();
+  RENDER_PreInit(RenderSetup{});
+  INPUTPACE_install(noStart, noStop, handOut, noTime);
+  CTrajectory* moved = RENDER_GetLightTrajectory(1);
+  CTrajectory* detached = RENDER_GetLightTrajectory(2);
+  ASSERT_NE(moved, nullptr);
+  ASSERT_NE(detached, nullptr);
+  detached->DetachController();
+  detached->keys[0] = {1.0f, 2.0f, 3.0f, 1.0f};
+  for (int i = 0; i < LIGHTRIG_LIGHTS; ++i)
+    if (CLightRigController* controller = RENDER_GetLightController(i)) controller->presetRow = 2;
+  moved->timeStep = 330;
+  const Vector4 rowZero = moved->keys[0];
+  const LightRigPreset& rowTwo = LIGHTRIG_Preset(2, 1);
+  ASSERT_NE(rowZero.y, rowTwo.y) << "the rows place light 1 apart";
+
+  DIR_GameFrame();
+  EXPECT_EQ(moved->keys[0].y, rowZero.y) << "live play: the lights keep their keys";
+  EXPECT_EQ(moved->time, 0);
+
+  ReplayManager::SetMode(2);
+  DIR_GameFrame();
+  EXPECT_EQ(moved->keys[0].x, rowTwo.x);
+  EXPECT_EQ(moved->keys[0].y, rowTwo.y);
+  EXPECT_EQ(moved->previousKeys[0].y, rowZero.y) << "stored before it was evaluated";
+  EXPECT_EQ(moved->time, 330) << "advanced one step";
+  DIR_GameFrame();
+  ReplayManager::SetMode(1);
+  EXPECT_EQ(moved->previousKeys[0].y, rowTwo.y);
+  EXPECT_EQ(moved->time, 660);
+  EXPECT_EQ(detached->keys[0].x, 1.0f) << "no controller, nothing moved";
+  INPUTPACE_install();
+  RENDER_Shutdown();
+  DataProviderManager::Init();
+}
+
+}  // namespace director_replay_controllers_test
