@@ -313,12 +313,20 @@ void buildItems() {
   }
 }
 
+// The panel's 2D item only draws page 0: hiding the panel removes it while the items stay, so it carries no
+// notification that would release the page's screen (the replay view's end releases it).
 void removeSlot() {
-  if (g_panel.slot >= 0) RENDER_Remove2DItem(g_panel.slot);
+  if (g_panel.slot < 0) return;
+  GMSetScreenSlot(0, -1);
+  RENDER_Remove2DItem(g_panel.slot);
   g_panel.slot = -1;
 }
 
-void addSlot() { g_panel.slot = GMAddScreenSlot(0, 0, GM_REPLAY_PANEL_Y, kPanelWidth, GM_REPLAY_PANEL_HEIGHT); }
+void addSlot() {
+  g_panel.slot = RENDER_Add2DItem(0, GM_REPLAY_PANEL_Y, kPanelWidth, GM_REPLAY_PANEL_HEIGHT, GMDrawPageItem, nullptr, -1,
+                                  nullptr, SCREEN2D_CLASS_GENERAL, 0);
+  if (g_panel.slot >= 0) GMSetScreenSlot(0, g_panel.slot);
+}
 
 // The pointer's idle callback: the panel goes after a second without pointer activity and comes back with it.
 void pointerIdle(int shown) {

@@ -18,6 +18,7 @@ namespace {
 constexpr int kRecorded = 400;
 constexpr int kFirstButtonItem = 7;
 constexpr int kBlackBarItem = 6;
+constexpr int kClockBoxItem = 1;
 
 class RecordingReplay : public ReplayPanelServices {
  public:
@@ -230,6 +231,42 @@ TEST_F(ReplayPanel, TheScreenshotButtonHidesThePanelForTwelveFramesAndReportsAFa
   EXPECT_EQ(GMPopupDepth(0), popups + 1);
   GMReplayClockTask(nullptr);
   EXPECT_STREQ(GMReplayPanel().clockText, "9:05.07");
+}
+
+// Hiding the panel takes away only its 2D item: the items stay page 0's screen, and the clock task and the
+// buttons work on them when it shows again.
+TEST_F(ReplayPanel, HidingThePanelKeepsItsItems) {
+  struct Row {
+    const char* way;
+    void (*hide)();
+    void (*show)();
+  };
+  const Row rows[] = {
+      {"screenshot", [] { GMReplayTransport(Button(1), GM_EV_ACTIVATE); },
+       [] {
+         for (int i = 0; i < 12; ++i) GMFrameUpdate();
+       }},
+      {"pointer idle", [] { GMPointerIdleHide(); }, [] { GMPointerWake(); }},
+  };
+  for (const Row& row : rows) {
+    Open();
+    GMItem* items = GMPageItems(0);
+    row.hide();
+    EXPECT_TRUE(GMReplayPanel().slot < 0) << row.way;
+    EXPECT_EQ(GMPageItems(0), items) << row.way;
+    EXPECT_EQ(GMPageItemCount(0), GM_REPLAY_ITEMS) << row.way;
+    row.show();
+    ASSERT_GE(GMReplayPanel().slot, 0) << row.way;
+    ASSERT_EQ(GMPageItems(0), items) << row.way;
+    replay.clock[0] = 7;
+    GMReplayClockTask(nullptr);
+    EXPECT_STREQ(items[kClockBoxItem].graphics[1].text, "7:05.07") << row.way;
+    GMCloseReplayPanel(Button(0), GM_EV_ACTIVATE);
+    GMFrameUpdate();
+    EXPECT_FALSE(GMReplayPanel().open) << row.way;
+    EXPECT_EQ(GMPageItems(0), nullptr) << "the items go with the replay view";
+    replay.clock[0] = 1;
+  }
 }
 
 TEST_F(ReplayPanel, EveryIconIsAnOvartTexture) {
