@@ -532,29 +532,57 @@ void DIR_StartPuckMoves() {
   }
 }
 
+namespace {
+
+using ControllerStep = void (CTrajectoryController::*)();
+
+// The render world's trajectories after the match objects', in the order the sweeps visit them: the five
+// light-rig trajectories that light the players, the free trajectories, the light effects, the prop slots
+// and the fireworks. A replay moves only the light rig's.
+constexpr int kSweptRenderPaths = LIGHTRIG_LIGHTS + RENDER_FREE_TRAJECTORIES + RENDER_COLOUR3_TRAJECTORIES +
+                                  RENDER_PROP_SLOTS + RENDER_COLOUR1_TRAJECTORIES;
+
+// The controllers are taken before any runs, so a controller that hands its path over does not change the sweep.
+void sweepRenderControllers(ControllerStep step, bool lightsOnly) {
+  CTrajectory* paths[kSweptRenderPaths] = {};
+  int n = 0;
+  for (int i = 0; i < LIGHTRIG_LIGHTS; ++i) paths[n++] = RENDER_GetLightTrajectory(i);
+  if (!lightsOnly) {
+    for (int i = 0; i < RENDER_FREE_TRAJECTORIES; ++i) paths[n++] = RENDER_GetFreeTrajectory(i);
+    for (int i = 0; i < RENDER_COLOUR3_TRAJECTORIES; ++i) paths[n++] = RENDER_GetColour3Trajectory(i);
+    for (int i = 0; i < RENDER_PROP_SLOTS; ++i) paths[n++] = RENDER_GetPropTrajectory(i);
+    for (int i = 0; i < RENDER_COLOUR1_TRAJECTORIES; ++i) paths[n++] = RENDER_GetColour1Trajectory(i);
+  }
+  CTrajectoryController* controllers[kSweptRenderPaths] = {};
+  for (int i = 0; i < n; ++i) controllers[i] = paths[i] ? paths[i]->controller : nullptr;
+  for (int i = 0; i < n; ++i)
+    if (controllers[i]) (controllers[i]->*step)();
+}
+
+}  // namespace
+
 void DIR_StorePreviousKeys() {
   for (int net = 0; net < 2; ++net) {
     if (CTrajectory* trajectory = AI_GetNetTrajectory(net)) trajectory->StorePrevious();
   }
   if (CTrajectory* puck = AI_GetPuckTrajectory()) puck->StorePrevious();
+  sweepRenderControllers(&CTrajectoryController::StorePrevious, false);
 }
 
-void DIR_EvaluateControllers() { AITRAJ_ExportAll(); }
+void DIR_EvaluateControllers() {
+  AITRAJ_ExportAll();
+  sweepRenderControllers(&CTrajectoryController::Evaluate, false);
+}
 
-void DIR_AdvanceControllers() { AITRAJ_AdvanceAll(); }
+void DIR_AdvanceControllers() {
+  AITRAJ_AdvanceAll();
+  sweepRenderControllers(&CTrajectoryController::Advance, false);
+}
 
 void DIR_UpdateReplayControllers() {
-  // The render world's five light-rig trajectories, which light the players:
-  // a replay drives them through their own controllers.
-  CTrajectoryController* controllers[LIGHTRIG_LIGHTS] = {};
-  for (int i = 0; i < LIGHTRIG_LIGHTS; ++i)
-    if (const CTrajectory* trajectory = RENDER_GetLightTrajectory(i)) controllers[i] = trajectory->controller;
-  for (CTrajectoryController* controller : controllers)
-    if (controller) controller->StorePrevious();
-  for (CTrajectoryController* controller : controllers)
-    if (controller) controller->Evaluate();
-  for (CTrajectoryController* controller : controllers)
-    if (controller) controller->Advance();
+  sweepRenderControllers(&CTrajectoryController::StorePrevious, true);
+  sweepRenderControllers(&CTrajectoryController::Evaluate, true);
+  sweepRenderControllers(&CTrajectoryController::Advance, true);
 }
 
 void DIR_SetState(int state) { directorState = state; }
