@@ -16,6 +16,7 @@
 #include "audio/audio_mix.h"
 #include "audio/sndevt_host/sndevt_host.h"
 #include "camera/camera_manager.h"
+#include "camera/camera_path.h"
 #include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/actions/collisions.h"
 #include "cmn/ai/actions/momentum.h"
@@ -536,16 +537,18 @@ namespace {
 
 using ControllerStep = void (CTrajectoryController::*)();
 
-// The render world's trajectories after the match objects', in the order the sweeps visit them: the five
-// light-rig trajectories that light the players, the free trajectories, the light effects, the prop slots
-// and the fireworks. A replay moves only the light rig's.
-constexpr int kSweptRenderPaths = LIGHTRIG_LIGHTS + RENDER_FREE_TRAJECTORIES + RENDER_COLOUR3_TRAJECTORIES +
-                                  RENDER_PROP_SLOTS + RENDER_COLOUR1_TRAJECTORIES;
+// The scene's trajectories after the match objects', in the order the sweeps visit them: the two camera
+// slots' paths, the five light-rig trajectories that light the players, the free trajectories, the light
+// effects, the prop slots and the fireworks. A replay moves only the light rig's.
+constexpr int kSweptRenderPaths = CM_SLOTS + LIGHTRIG_LIGHTS + RENDER_FREE_TRAJECTORIES +
+                                  RENDER_COLOUR3_TRAJECTORIES + RENDER_PROP_SLOTS + RENDER_COLOUR1_TRAJECTORIES;
 
 // The controllers are taken before any runs, so a controller that hands its path over does not change the sweep.
 void sweepRenderControllers(ControllerStep step, bool lightsOnly) {
   CTrajectory* paths[kSweptRenderPaths] = {};
   int n = 0;
+  if (!lightsOnly)
+    for (int i = 0; i < CM_SLOTS; ++i) paths[n++] = CM_GetSlotTrajectory(i);
   for (int i = 0; i < LIGHTRIG_LIGHTS; ++i) paths[n++] = RENDER_GetLightTrajectory(i);
   if (!lightsOnly) {
     for (int i = 0; i < RENDER_FREE_TRAJECTORIES; ++i) paths[n++] = RENDER_GetFreeTrajectory(i);
