@@ -15,6 +15,7 @@
 #include "gamemenu/menu_graphics.h"
 #include "gamemenu/menu_widgets.h"
 #include "gamemenu/screenshot_request.h"
+#include "platform/runtime/game_timer.h"
 #include "platform/runtime/print.h"
 #include "replay/instant_replay.h"
 #include "replay/replay_manager.h"
@@ -160,7 +161,7 @@ void moveControl(int dx, int dy) {
       if (speed < GM_REPLAY_SPEED_LOWEST) speed = GM_REPLAY_SPEED_LOWEST;
       if (speed > GM_REPLAY_SPEED_HIGHEST) speed = GM_REPLAY_SPEED_HIGHEST;
       g_panel.speed = speed;
-      player().speedPercent = static_cast<float>(speed);
+      player().SetSpeed(static_cast<float>(speed));
       showSpeed();
       break;
     }
@@ -312,12 +313,20 @@ void buildItems() {
   }
 }
 
+// The panel's 2D item only draws page 0: hiding the panel removes it while the items stay, so it carries no
+// notification that would release the page's screen (the replay view's end releases it).
 void removeSlot() {
-  if (g_panel.slot >= 0) RENDER_Remove2DItem(g_panel.slot);
+  if (g_panel.slot < 0) return;
+  GMSetScreenSlot(0, -1);
+  RENDER_Remove2DItem(g_panel.slot);
   g_panel.slot = -1;
 }
 
-void addSlot() { g_panel.slot = GMAddScreenSlot(0, 0, GM_REPLAY_PANEL_Y, kPanelWidth, GM_REPLAY_PANEL_HEIGHT); }
+void addSlot() {
+  g_panel.slot = RENDER_Add2DItem(0, GM_REPLAY_PANEL_Y, kPanelWidth, GM_REPLAY_PANEL_HEIGHT, GMDrawPageItem, nullptr, -1,
+                                  nullptr, SCREEN2D_CLASS_GENERAL, 0);
+  if (g_panel.slot >= 0) GMSetScreenSlot(0, g_panel.slot);
+}
 
 // The pointer's idle callback: the panel goes after a second without pointer activity and comes back with it.
 void pointerIdle(int shown) {
@@ -395,8 +404,8 @@ void takeScreenshot() {
 InstantReplayPlayer& ReplayPanelServices::Player() { return g_player; }
 int ReplayPanelServices::ReplayMode() { return ReplayManager::State(); }
 void ReplayPanelServices::SetReplayMode(int mode) { ReplayManager::SetMode(mode); }
-// Least form until the replay manager reports its view's place: the newest frame.
-int ReplayPanelServices::ReplayPosition() { return InstantReplayPlayer::TotalFrames() - 1; }
+// The simulation clock, which stands at the live time while the replay plays.
+int32_t ReplayPanelServices::ReplayTime() { return g_ZYVTimer.simClock.Now(); }
 void ReplayPanelServices::ReplayClock(int* minutes, int* seconds, int* hundredths) {
   CLOCK_GetReplayMinSec(minutes, seconds);
   *hundredths = CLOCK_GetReplaySecondFraction();
@@ -472,10 +481,10 @@ void GMOpenReplayPanel(int32_t* block) {
   s.SetReplayMode(kPlayMode);
   InstantReplayPlayer& p = player();
   p.MoveToNewest();
-  p.MoveTo(s.ReplayPosition());
+  p.MoveToTime(s.ReplayTime());
   s.SetReplayMode(kPausedMode);
-  p.speedPercent = 100.0f;
-  p.speedCurve = 0.0f;
+  p.SetSpeed(100.0f);
+  p.ClearSpeedCurve();
   g_panel.speed = 100;
   g_panel.totalFrames = InstantReplayPlayer::TotalFrames();
   p.StepBack(GM_REPLAY_STEP);
@@ -596,7 +605,10 @@ int GMReplayTransport(GMItem* item, int event) {
     case 8: p.MoveToNewest(); break;
     case 9: p.StepForward(GM_REPLAY_STEP); break;
     case 10:
-      if (s.ReplayMode() != kPlayMode) s.SetReplayMode(kPlayMode);
+      if (s.ReplayMode() != kPlayMode) {
+        s.SetReplayMode(kPlayMode);
+        p.RestartTimer();
+      }
       return 1;
     case 12:
       p.StepForward(1);

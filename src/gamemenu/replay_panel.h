@@ -29,8 +29,8 @@ class ReplayPanelServices {
   virtual InstantReplayPlayer& Player();
   virtual int ReplayMode();
   virtual void SetReplayMode(int mode);
-  // The frame the replay manager's current position gives.
-  virtual int ReplayPosition();
+  // The time of the replay manager's current position: the player starts there.
+  virtual int32_t ReplayTime();
   virtual void ReplayClock(int* minutes, int* seconds, int* hundredths);
   // The active camera's kind (8: a kind that cannot be orbited or raised).
   virtual int CameraKind();

@@ -1,4 +1,3 @@
-// Least instant-replay player: frame numbers only, no frame is shown yet.
 #include "replay/instant_replay.h"
 
 #include <algorithm>
@@ -9,25 +8,90 @@
 #include "platform/runtime/print.h"
 #include "replay/replay_manager.h"
 
-int32_t InstantReplayPlayer::TotalFrames() { return ReplayManager::RecordedFrames(); }
+namespace {
 
-void InstantReplayPlayer::moveTo(int32_t frame, bool remember) {
-  const int32_t newest = std::max(TotalFrames() - 1, 0);
-  current = std::clamp(frame, 0, newest);
-  if (remember) lastMove = current;
+bool holdsClosedFrames(const DataManager* ring) {
+  return ring && ring->currentFrame != ring->oldestFrame && ring->Entry(ring->lastClosed);
 }
 
-void InstantReplayPlayer::MoveToNewest() { moveTo(TotalFrames() - 1, true); }
+}  // namespace
 
-void InstantReplayPlayer::MoveTo(int32_t frame) { moveTo(frame, true); }
+MainReplayInterface* InstantReplayPlayer::view() {
+  return holdsClosedFrames(ReplayManager::Ring()) ? ReplayManager::MainView() : nullptr;
+}
 
-void InstantReplayPlayer::MoveToOldestThenForward(int32_t n) { moveTo(std::max(n, 0), false); }
+void InstantReplayPlayer::remember() {
+  if (const MainReplayInterface* v = view()) lastMove = v->currentFrame;
+}
 
-void InstantReplayPlayer::StepForward(int32_t n) { moveTo(current + std::max(n, 0), false); }
+void InstantReplayPlayer::MoveToNewest() {
+  if (MainReplayInterface* v = view()) v->SetEnd(-1);
+  remember();
+}
 
-void InstantReplayPlayer::StepBack(int32_t n) { moveTo(current - std::max(n, 0), false); }
+void InstantReplayPlayer::MoveToTime(int32_t time) {
+  if (MainReplayInterface* v = view()) v->SetStart(time);
+  remember();
+}
 
-int32_t InstantReplayPlayer::FramesToNewest() const { return std::max(TotalFrames() - 1 - current, 0); }
+void InstantReplayPlayer::MoveTo(int frame) {
+  MainReplayInterface* v = view();
+  const ReplayFrame* entry = v ? v->Entry(frame) : nullptr;
+  if (!entry || !entry->closed()) {
+    PRINT_print(PRINT_GENERAL, "InstantReplayPlayer::MoveTo - frame %d is not a recorded frame\n", frame);
+    return;
+  }
+  v->currentFrame = frame;
+  v->nextFrame = v->FrameAfter(frame);
+}
+
+void InstantReplayPlayer::MoveToOldestThenForward(int32_t n) {
+  if (MainReplayInterface* v = view()) v->GoTo(std::max(n, 0));
+}
+
+void InstantReplayPlayer::StepForward(int32_t n) {
+  if (MainReplayInterface* v = view()) v->StepForward(std::max(n, 0));
+}
+
+void InstantReplayPlayer::StepBack(int32_t n) {
+  if (MainReplayInterface* v = view()) v->StepBack(std::max(n, 0));
+}
+
+void InstantReplayPlayer::ShowCurrent() {
+  if (MainReplayInterface* v = view()) v->ShowCurrent();
+}
+
+void InstantReplayPlayer::RestartTimer() {
+  if (MainReplayInterface* v = view()) v->timer.Restart();
+}
+
+int32_t InstantReplayPlayer::TotalFrames() {
+  const DataManager* ring = ReplayManager::Ring();
+  return holdsClosedFrames(ring) ? ring->CountFrames() : 0;
+}
+
+int32_t InstantReplayPlayer::FramesToNewest() const {
+  MainReplayInterface* v = view();
+  return v ? std::max(TotalFrames() - 1 - v->PositionFromOldest(), 0) : 0;
+}
+
+int InstantReplayPlayer::CurrentFrame() const {
+  const MainReplayInterface* v = ReplayManager::MainView();
+  return v ? v->currentFrame : REPLAY_NO_FRAME;
+}
+
+float InstantReplayPlayer::Speed() const {
+  const MainReplayInterface* v = ReplayManager::MainView();
+  return v ? v->speed : 0.0f;
+}
+
+void InstantReplayPlayer::SetSpeed(float percent) {
+  if (MainReplayInterface* v = ReplayManager::MainView()) v->speed = percent;
+}
+
+void InstantReplayPlayer::ClearSpeedCurve() {
+  if (MainReplayInterface* v = ReplayManager::MainView()) v->speedCurve = nullptr;
+}
 
 // ---- pinned replays ----
 

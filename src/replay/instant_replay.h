@@ -1,40 +1,54 @@
 #pragma once
 // The instant-replay player and the pinned replay recorder over the replay
 // manager's recorded frames.
-//
-// Least form of the player: the frames are the replay manager's recorded
-// frame numbers (0 the oldest, TotalFrames() - 1 the newest); it moves over
-// them and reports its place but shows nothing.
-
 #include <cstdint>
 
 #include "replay/replay_manager.h"
 
+// The instant-replay player: the replay menu's hold on the replay manager's
+// main view. Its frames are frame indices of the ring; the newest is the last
+// closed frame. Every call acts on the main view of the moment and does
+// nothing while there is none or the ring holds no closed frame. Playing
+// itself is the manager's: in menu playback (mode 4) the frame step ticks the
+// main view on at its speed up to its end (the newest frame when the player
+// last moved there) and pauses there.
 class InstantReplayPlayer {
  public:
-  // The newest frame, or a frame index (clamped); both remember the frame of the move.
+  // The newest frame becomes the end and the current frame; or the frame the
+  // time gives (the ring's lookup; a negative time the newest) the start and
+  // the current frame. Both remember the frame as the frame of the last move.
   void MoveToNewest();
-  void MoveTo(int32_t frame);
-  // The oldest frame, then n frames on (clamped at the newest).
+  void MoveToTime(int32_t time);
+  // Makes a frame index of the ring current; nothing for a frame the ring
+  // does not hold.
+  void MoveTo(int frame);
+  // The oldest frame, then n frames on (stopping at the newest).
   void MoveToOldestThenForward(int32_t n);
-  // n frames on or back, stopping at the newest or the oldest.
+  // n frames on (stopping at the newest) or back (stopping at the oldest), then shown.
   void StepForward(int32_t n);
   void StepBack(int32_t n);
-  // Shows the current frame (nothing is drawn yet); the frame.
-  int32_t ShowCurrent() const { return current; }
+  // Plays the current frame to the providers.
+  void ShowCurrent();
+  // Playing goes on from now.
+  void RestartTimer();
+  // Recorded frames after the current one up to the newest.
   int32_t FramesToNewest() const;
+  // Closed frames the ring holds.
   static int32_t TotalFrames();
-  int32_t CurrentFrame() const { return current; }
-  int32_t LastMoveFrame() const { return lastMove; }
-
-  float speedPercent = 100.0f;
-  float speedCurve = 0.0f;
+  // REPLAY_NO_FRAME without a main view.
+  int CurrentFrame() const;
+  int LastMoveFrame() const { return lastMove; }
+  // Percent of real time; the speed curve is dropped with ClearSpeedCurve.
+  float Speed() const;
+  void SetSpeed(float percent);
+  void ClearSpeedCurve();
 
  private:
-  void moveTo(int32_t frame, bool remember);
+  // The main view when the ring holds a closed frame, else null.
+  static MainReplayInterface* view();
+  void remember();
 
-  int32_t current = 0;
-  int32_t lastMove = 0;
+  int lastMove = REPLAY_NO_FRAME;
 };
 
 using PinnedReplayRelease = void (*)(int32_t code);

@@ -43,7 +43,7 @@ int MainReplayInterface::Previous(int index) const { return ring() ? ring()->Pre
 
 int MainReplayInterface::Next(int index) const { return ring() ? ring()->Next(index) : index; }
 
-int MainReplayInterface::afterUnlessOpen(int index) const {
+int MainReplayInterface::FrameAfter(int index) const {
   const int next = Next(index);
   return next == openFrame() ? index : next;
 }
@@ -91,7 +91,7 @@ void MainReplayInterface::GoTo(int32_t n) {
     currentFrame = next;
   }
   if (currentFrame == openFrame()) currentFrame = Previous(currentFrame);
-  nextFrame = afterUnlessOpen(currentFrame);
+  nextFrame = FrameAfter(currentFrame);
 }
 
 void MainReplayInterface::StepForward(int32_t n) {
@@ -100,7 +100,7 @@ void MainReplayInterface::StepForward(int32_t n) {
     const int next = Next(currentFrame);
     if (next != openFrame()) currentFrame = next;
   }
-  nextFrame = afterUnlessOpen(currentFrame);
+  nextFrame = FrameAfter(currentFrame);
   ShowCurrent();
 }
 
@@ -111,7 +111,7 @@ void MainReplayInterface::StepBack(int32_t n) {
     currentFrame = Previous(currentFrame);
     if (atStart) startFrame = currentFrame;
   }
-  nextFrame = currentFrame == endFrame ? currentFrame : afterUnlessOpen(currentFrame);
+  nextFrame = currentFrame == endFrame ? currentFrame : FrameAfter(currentFrame);
   ShowCurrent();
 }
 

@@ -43,6 +43,8 @@ class MainReplayInterface {
   int Previous(int index) const;
   int Next(int index) const;
   bool ResetFraction();
+  // The frame after index, or index itself at the ring's open frame.
+  int FrameAfter(int index) const;
 
   // Once a frame while the manager is not recording.
   void Tick();
@@ -66,8 +68,6 @@ class MainReplayInterface {
  private:
   DataManager* ring() const;
   int openFrame() const;
-  // The frame after index, or index itself at the open frame.
-  int afterUnlessOpen(int index) const;
   int32_t cachedPosition = -1;
   int cachedCurrent = -1;
   int cachedOpen = -1;

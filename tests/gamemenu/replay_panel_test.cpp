@@ -1,5 +1,6 @@
-// The instant-replay panel over the least instant-replay player and a
-// recorded stretch of frames, with the cameras and the replay modes recorded.
+// The instant-replay panel over the instant-replay player and a recorded
+// stretch of frames, with the cameras and the replay modes recorded. Places
+// are counted from the oldest frame.
 #include "gamemenu/replay_panel.h"
 
 #include <string>
@@ -17,6 +18,7 @@ namespace {
 constexpr int kRecorded = 400;
 constexpr int kFirstButtonItem = 7;
 constexpr int kBlackBarItem = 6;
+constexpr int kClockBoxItem = 1;
 
 class RecordingReplay : public ReplayPanelServices {
  public:
@@ -24,7 +26,9 @@ class RecordingReplay : public ReplayPanelServices {
   int mode = 1;
   bool partsAvailable = true;
   int clock[3] = {1, 5, 7};
+  int32_t time = (kRecorded - 1) * REPLAY_STEP_UNITS;
   int ReplayMode() override { return mode; }
+  int32_t ReplayTime() override { return time; }
   void SetReplayMode(int m) override {
     mode = m;
     modes.push_back(m);
@@ -45,6 +49,12 @@ class RecordingReplay : public ReplayPanelServices {
   void Sound(int id) override { sounds.push_back(id); }
 };
 
+DataProvider* stepProvider = nullptr;
+void recordStep() {
+  const int32_t time = ReplayManager::RecordTime();
+  stepProvider->Submit(&time, sizeof time, 0);
+}
+
 class ReplayPanel : public InputRig {
  protected:
   void SetUp() override {
@@ -52,7 +62,10 @@ class ReplayPanel : public InputRig {
     _InitLoop_Replay(1 << 20, 0, 0.0f);
     ReplayManager::Ready();
     CAMTEST_OpenCameraCategories();
-    for (int i = 0; i < kRecorded; ++i) ReplayManager::RecordFrame(i * 3);
+    stepProvider = DataProviderManager::Register(recordStep, nullptr, nullptr, "Step");
+    ASSERT_NE(stepProvider, nullptr);
+    for (int i = 0; i < kRecorded; ++i) ReplayManager::RecordFrame(i * REPLAY_STEP_UNITS);
+    ASSERT_EQ(InstantReplayPlayer::TotalFrames(), kRecorded);
     GM_SetReplayServices(&replay);
   }
   void TearDown() override {
@@ -66,6 +79,7 @@ class ReplayPanel : public InputRig {
   }
   static GMItem* Button(int n) { return GMPageItems(0) ? &GMPageItems(0)[kFirstButtonItem + n] : nullptr; }
   static InstantReplayPlayer& Player() { return GM_ReplayServices().Player(); }
+  static int Place() { return ReplayManager::MainView()->PositionFromOldest(); }
   void Open() {
     GMOpenReplayPanel(nullptr);
     ASSERT_TRUE(GMReplayPanel().open);
@@ -84,8 +98,8 @@ TEST_F(ReplayPanel, OpeningStepsBackFromTheNewestAndASecondRequestDoesNothing) {
   Open();
   EXPECT_EQ(replay.modes, (std::vector<int>{3, 4, 2}));
   EXPECT_EQ(GMReplayPanel().totalFrames, kRecorded);
-  EXPECT_EQ(Player().CurrentFrame(), kRecorded - 1 - GM_REPLAY_STEP);
-  EXPECT_FLOAT_EQ(Player().speedPercent, 100.0f);
+  EXPECT_EQ(Place(), kRecorded - 1 - GM_REPLAY_STEP);
+  EXPECT_FLOAT_EQ(Player().Speed(), 100.0f);
   EXPECT_EQ(GMPageItemCount(0), GM_REPLAY_ITEMS);
   EXPECT_EQ(GMPageFocus(0), Button(0));
   EXPECT_STREQ(GMReplayPanel().speedText, "100%");
@@ -95,7 +109,7 @@ TEST_F(ReplayPanel, OpeningStepsBackFromTheNewestAndASecondRequestDoesNothing) {
   GMOpenReplayPanel(nullptr);
   EXPECT_EQ(replay.modes.size(), 3u);
   EXPECT_EQ(GMPageItems(0), items);
-  EXPECT_EQ(Player().CurrentFrame(), kRecorded - 1 - GM_REPLAY_STEP - 7);
+  EXPECT_EQ(Place(), kRecorded - 1 - GM_REPLAY_STEP - 7);
 }
 
 TEST_F(ReplayPanel, ThePadsInstantReplayRequestOpensThePanelOnce) {
@@ -118,9 +132,9 @@ TEST_F(ReplayPanel, TransportButtonsMoveByTheirStepsAndClampAtBothEnds) {
   } rows[] = {{8, 10, 399}, {9, 100, 220}, {9, 300, 399}, {12, 50, 51}, {12, 399, 399}, {13, 50, 49},
               {13, 0, 0},   {14, 279, 159}, {14, 50, 0},  {15, 279, 0}};
   for (const auto& row : rows) {
-    Player().MoveTo(row.from);
+    Player().MoveToOldestThenForward(row.from);
     EXPECT_EQ(GMReplayTransport(Button(row.button), GM_EV_ACTIVATE), 1);
-    EXPECT_EQ(Player().CurrentFrame(), row.to) << "button " << row.button << " from " << row.from;
+    EXPECT_EQ(Place(), row.to) << "button " << row.button << " from " << row.from;
     EXPECT_EQ(replay.mode, 2) << "paused after the move";
   }
   GMReplayTransport(Button(10), GM_EV_ACTIVATE);
@@ -140,7 +154,7 @@ TEST_F(ReplayPanel, TheTimelineShowsTheShareFromTheCurrentFrameToTheNewest) {
   GMReplayTransport(Button(15), GM_EV_ACTIVATE);
   GMReplayClockTask(nullptr);
   EXPECT_EQ(BlackSegmentsShown(), 49);
-  Player().MoveTo(200);
+  Player().MoveToOldestThenForward(200);
   GMReplayClockTask(nullptr);
   EXPECT_EQ(BlackSegmentsShown(), 24);
   GMReplayTransport(Button(8), GM_EV_ACTIVATE);
@@ -156,7 +170,7 @@ TEST_F(ReplayPanel, SpeedClampsAtOneAndTwoHundred) {
   GMReplayPanelInput(speed, 5);  // held right: the speed falls
   for (int i = 0; i < 60; ++i) GMFrameUpdate();
   EXPECT_EQ(GMReplayPanel().speed, GM_REPLAY_SPEED_LOWEST);
-  EXPECT_FLOAT_EQ(Player().speedPercent, 1.0f);
+  EXPECT_FLOAT_EQ(Player().Speed(), 1.0f);
   EXPECT_STREQ(GMReplayPanel().speedText, "1%");
   GMReplayPanelInput(speed, 9);
   GMReplayPanelInput(speed, 7);  // held left: it rises
@@ -186,7 +200,9 @@ TEST_F(ReplayPanel, TheCameraChoiceWrapsBetweenTheFirstAndTheFortyNinthEntry) {
 
 TEST_F(ReplayPanel, TheCloseButtonReturnsToLivePlay) {
   Open();
-  Player().MoveTo(17);
+  const int newest = ReplayManager::Ring()->lastClosed;
+  EXPECT_EQ(Player().LastMoveFrame(), newest) << "the opening's move";
+  Player().MoveToOldestThenForward(17);
   replay.modes.clear();
   EXPECT_EQ(GMCloseReplayPanel(Button(0), GM_EV_PRESSED), 0) << "other events are ignored";
   EXPECT_EQ(GMCloseReplayPanel(Button(0), GM_EV_ACTIVATE), 1);
@@ -194,7 +210,7 @@ TEST_F(ReplayPanel, TheCloseButtonReturnsToLivePlay) {
   EXPECT_FALSE(GMReplayPanel().open);
   EXPECT_EQ(replay.modes.back(), 1);
   EXPECT_FALSE(GMReplayPanel().cameraReset);
-  EXPECT_EQ(Player().CurrentFrame(), 17) << "back at the frame of the last move";
+  EXPECT_EQ(Player().CurrentFrame(), newest) << "back at the frame of the last move";
 }
 
 TEST_F(ReplayPanel, TheScreenshotButtonHidesThePanelForTwelveFramesAndReportsAFailedShot) {
@@ -215,6 +231,42 @@ TEST_F(ReplayPanel, TheScreenshotButtonHidesThePanelForTwelveFramesAndReportsAFa
   EXPECT_EQ(GMPopupDepth(0), popups + 1);
   GMReplayClockTask(nullptr);
   EXPECT_STREQ(GMReplayPanel().clockText, "9:05.07");
+}
+
+// Hiding the panel takes away only its 2D item: the items stay page 0's screen, and the clock task and the
+// buttons work on them when it shows again.
+TEST_F(ReplayPanel, HidingThePanelKeepsItsItems) {
+  struct Row {
+    const char* way;
+    void (*hide)();
+    void (*show)();
+  };
+  const Row rows[] = {
+      {"screenshot", [] { GMReplayTransport(Button(1), GM_EV_ACTIVATE); },
+       [] {
+         for (int i = 0; i < 12; ++i) GMFrameUpdate();
+       }},
+      {"pointer idle", [] { GMPointerIdleHide(); }, [] { GMPointerWake(); }},
+  };
+  for (const Row& row : rows) {
+    Open();
+    GMItem* items = GMPageItems(0);
+    row.hide();
+    EXPECT_TRUE(GMReplayPanel().slot < 0) << row.way;
+    EXPECT_EQ(GMPageItems(0), items) << row.way;
+    EXPECT_EQ(GMPageItemCount(0), GM_REPLAY_ITEMS) << row.way;
+    row.show();
+    ASSERT_GE(GMReplayPanel().slot, 0) << row.way;
+    ASSERT_EQ(GMPageItems(0), items) << row.way;
+    replay.clock[0] = 7;
+    GMReplayClockTask(nullptr);
+    EXPECT_STREQ(items[kClockBoxItem].graphics[1].text, "7:05.07") << row.way;
+    GMCloseReplayPanel(Button(0), GM_EV_ACTIVATE);
+    GMFrameUpdate();
+    EXPECT_FALSE(GMReplayPanel().open) << row.way;
+    EXPECT_EQ(GMPageItems(0), nullptr) << "the items go with the replay view";
+    replay.clock[0] = 1;
+  }
 }
 
 TEST_F(ReplayPanel, EveryIconIsAnOvartTexture) {

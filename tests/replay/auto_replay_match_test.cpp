@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
-#include "camera/camera_memory.h"
-#include "cmn/ai/choreo/choreo_manager.h"
-#include "exhibition_match.h"
+#include "cmn/ai/director/director.h"
+#include "cmn/ai/director/director_pacing.h"
+#include "cmn/feng_support/ingame_menus.h"
+#include "platform/input/input_pace.h"
+#include "goal_replay_match.h"
 #include "replay/auto_replay_manager.h"
 #include "replay/auto_replay_shot.h"
 #include "replay/replay_manager.h"
@@ -23,6 +26,7 @@ struct Outcome {
   int32_t goalTime = 0;
   float speed = 0.0f;
   int32_t clipTicks = 0;
+  int32_t clipStart = 0;
   int delivered[2] = {0, 0};
   // Delivered frames that were not the next recorded frame of the clip, or
   // whose records differed from the ring's.
@@ -34,6 +38,7 @@ struct Outcome {
   int32_t clockBefore = 0;
   int32_t clockAfter = 0;
   int elapsedMs = 0;
+  int32_t firstTime = -1;
 };
 
 // The providers watched: "Clock" is 0, "Choreo" 1.
@@ -73,6 +78,11 @@ void Watch(const ReplayPlaybackInfo* info) {
   if ((info->flags & REPLAY_PLAY_ENTERING) == 0) return;
   ++outcome->delivered[W];
   const DataManager& ring = *ReplayManager::Ring();
+  // Unset: the chain starts at the first frame played, whose time is noted.
+  if (expectedFrame[W] < 0) {
+    expectedFrame[W] = ring.Find(info->time, false);
+    if (W == 0) outcome->firstTime = info->time;
+  }
   const int frame = expectedFrame[W];
   if (info->time != ring.TimeOf(frame)) ++outcome->outOfOrder;
   if (info->time > clipEnd) ++outcome->outsideClip;
@@ -87,17 +97,9 @@ void Watch(const ReplayPlaybackInfo* info) {
 Outcome PlayGoalReplay() {
   Outcome out;
   outcome = &out;
-  if (!ExhibitionMatch_Start(EXHIBITION_GOLDEN_SEED, EXHIBITION_GOLDEN_TIE_BREAK, 0)) return out;
-  CLOCK_Init();
-  CHOREO_Create();
-  // The manager's category, which the match's start opens.
-  CAMTEST_OpenCameraCategories();
-  CAutoReplayManager::Init();
-  if (!CAutoReplayManager::Get()) return out;
-  CAutoReplayManager* manager = CAutoReplayManager::Get();
   CValueClock wall;
-  wall.rateA = wall.rateB = 1000;
-  manager->SetClock(&wall);
+  CAutoReplayManager* manager = GoalReplay_Start(&wall);
+  if (!manager) return out;
   // The story engine starts the goal's replay at the whistle after it.
   for (int step = 0; step < 12000 && !ExhibitionMatch_Over() && !manager->HoldsReplay(); ++step) ExhibitionMatch_Step();
   out.goal = manager->HoldsReplay();
@@ -138,9 +140,7 @@ Outcome PlayGoalReplay() {
     out.recordedAfter = ReplayManager::RecordedFrames();
     out.clockAfter = g_ZYVTimer.simClock.Now();
   }
-  CAutoReplayManager::Destroy();
-  CHOREO_Destroy();
-  ExhibitionMatch_End();
+  GoalReplay_End();
   return out;
 }
 
@@ -160,6 +160,103 @@ TEST(AutoReplayMatch, AGoalsReplayPlaysTheRecordedClipInOrderAndRecordingGoesOn)
   EXPECT_EQ(out.outsideClip, 0);
   EXPECT_EQ(out.recordedAfter, out.recordedBefore) << "the match stood still: nothing recorded, no step lost";
   EXPECT_EQ(out.clockAfter, out.clockBefore) << "the simulation clock back at its live time";
+}
+
+// The director's whole frame, as a run without a window runs it: input frames
+// without commands whenever asked, one step a pass.
+void NoStart() {}
+void NoStop() {}
+int32_t NoTime() { return 0; }
+int EmptyFrame(uint8_t* frame) {
+  std::memset(frame, 0, INPUT_FRAME_BYTES);
+  frame[0] = GM_FRAME_HEAD_BYTES;
+  return 1;
+}
+
+struct FrameOutcome {
+  Outcome replay;
+  // Passes from the one that started the replay to the one that ended it.
+  int replayPasses = 0;
+  // Frames recorded in passes that began with the replay running.
+  int recordedDuringReplay = 0;
+  int modeAfter = -1;
+  // Passes of live play until the next frame was recorded, -1 none within the limit.
+  int passesToRecord = -1;
+};
+
+FrameOutcome PlayGoalThroughTheFrame() {
+  FrameOutcome out;
+  outcome = &out.replay;
+  CValueClock wall;  // stands still: only the frames' pace moves the replay on
+  CAutoReplayManager* manager = GoalReplay_Start(&wall);
+  if (!manager) return out;
+  // Watched from the start: the pass whose step starts the replay also plays its first frame.
+  DataProviderManager* providers = ReplayManager::Providers();
+  const char* names[2] = {"Clock", "Choreo"};
+  for (int w = 0; w < 2; ++w) watched[w] = DataProviderManager::Find(names[w])->index;
+  expectedFrame[0] = expectedFrame[1] = -1;
+  clipEnd = INT32_MAX;  // known once the first pass of the replay has cut the clip
+  providers->table[watched[0]].playback.set(Watch<0>);
+  providers->table[watched[1]].playback.set(Watch<1>);
+  INPUTPACE_install(NoStart, NoStop, EmptyFrame, NoTime);
+  DIR_SetPacing(DIR_PACE_FREE);
+  for (int pass = 0; pass < 14000 && !ExhibitionMatch_Over(); ++pass) {
+    const bool running = manager->HoldsReplay();
+    const int32_t recorded = ReplayManager::RecordedFrames();
+    const int32_t clock = g_ZYVTimer.simClock.Now();
+    DIR_GameFrame();
+    if (running && ReplayManager::RecordedFrames() != recorded) ++out.recordedDuringReplay;
+    if (!running && manager->HoldsReplay()) {
+      const CAutoReplayShot* shot = manager->Shot();
+      out.replay.goal = true;
+      out.replay.started = ReplayManager::State() == 5;
+      out.replay.kind = shot->kind;
+      out.replay.speed = shot->clipSpeed;
+      out.replay.clipTicks = shot->clipEnd - shot->clipStart;
+      out.replay.clipStart = shot->clipStart;
+      out.replay.clockBefore = clock + CGameTimer::kUnitsPerStep;  // the pass's live step came first
+      clipEnd = shot->clipEnd;
+    }
+    if (running || manager->HoldsReplay()) ++out.replayPasses;
+    if (running && !manager->HoldsReplay()) break;
+  }
+  if (out.replay.goal && !manager->HoldsReplay()) {
+    out.modeAfter = ReplayManager::State();
+    out.replay.clockAfter = g_ZYVTimer.simClock.Now();
+    const int32_t recorded = ReplayManager::RecordedFrames();
+    for (int pass = 1; pass <= 4000 && !ExhibitionMatch_Over(); ++pass) {
+      DIR_GameFrame();
+      if (ReplayManager::RecordedFrames() > recorded) {
+        out.passesToRecord = pass;
+        break;
+      }
+    }
+  }
+  INPUTPACE_install();
+  GoalReplay_End();
+  return out;
+}
+
+TEST(AutoReplayMatch, TheDirectorsFrameReplaysAGoalFromTheRingAndPlayResumes) {
+  FrameOutcome out;
+  ASSERT_TRUE(ExhibitionMatch_RunInChild(&out, [] { return PlayGoalThroughTheFrame(); }));
+  ASSERT_TRUE(out.replay.goal) << "the exhibition scores and its story replays the goal";
+  ASSERT_TRUE(out.replay.started) << "the pass that starts the replay plays its clip";
+  EXPECT_EQ(out.replay.kind, 1);
+  EXPECT_NEAR(out.replayPasses, 5000 / DIR_STEP_MS, 3) << "five seconds at the match's step length a pass";
+  const double frames = std::min(5.0 * 30.0 * out.replay.speed / 100.0, out.replay.clipTicks / 330.0);
+  EXPECT_GT(frames, 10.0) << "a stretch of recording played";
+  EXPECT_NEAR(out.replay.delivered[0], frames, 2.0) << out.replay.speed << " % over " << out.replay.clipTicks;
+  EXPECT_EQ(out.replay.delivered[1], out.replay.delivered[0]);
+  EXPECT_LT(std::abs(out.replay.firstTime - out.replay.clipStart), CGameTimer::kUnitsPerStep)
+      << "the first frame played is the recorded frame at the clip's start";
+  EXPECT_EQ(out.replay.outOfOrder, 0) << "the ring's frames one after another";
+  EXPECT_EQ(out.replay.wrongRecords, 0);
+  EXPECT_EQ(out.replay.outsideClip, 0);
+  EXPECT_EQ(out.modeAfter, 1) << "back to recording";
+  EXPECT_EQ(out.recordedDuringReplay, 0) << "nothing recorded while the replay played";
+  EXPECT_EQ(out.replay.clockAfter, out.replay.clockBefore) << "the simulation clock back at its live time";
+  EXPECT_GT(out.passesToRecord, 0) << "live play records again";
 }
 
 }  // namespace auto_replay_match_test

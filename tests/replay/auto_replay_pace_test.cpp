@@ -6,12 +6,10 @@
 
 #include <algorithm>
 
-#include "camera/camera_memory.h"
-#include "cmn/ai/choreo/choreo_manager.h"
 #include "cmn/ai/director/director_pacing.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/world/ai_world.h"
-#include "exhibition_match.h"
+#include "goal_replay_match.h"
 #include "replay/auto_replay_manager.h"
 #include "replay/auto_replay_shot.h"
 #include "replay/replay_manager.h"
@@ -61,16 +59,10 @@ int PathsLost() {
 // played: the goal's replay plays whole; otherwise it ends before its first frame.
 Outcome PlayGoal(bool played) {
   Outcome out;
-  if (!ExhibitionMatch_Start(EXHIBITION_GOLDEN_SEED, EXHIBITION_GOLDEN_TIE_BREAK, 0)) return out;
-  CLOCK_Init();
-  CHOREO_Create();
-  CAMTEST_OpenCameraCategories();
-  CAutoReplayManager::Init();
-  CAutoReplayManager* manager = CAutoReplayManager::Get();
   // A wall clock that never moves: only the pace may move the replay on.
   CValueClock wall;
-  wall.rateA = wall.rateB = 1000;
-  if (!manager || !manager->SetClock(&wall)) return out;
+  CAutoReplayManager* manager = GoalReplay_Start(&wall);
+  if (!manager) return out;
   // The story engine starts the goal's replay in the step after the goal's whistle.
   for (int step = 0; step < 12000 && !ExhibitionMatch_Over() && !manager->HoldsReplay(); ++step) {
     ExhibitionMatch_Step();
@@ -98,9 +90,7 @@ Outcome PlayGoal(bool played) {
     out.hashLater = ExhibitionMatch_StateHash();
     out.secondsLater = CLOCK_GetSeconds();
   }
-  CAutoReplayManager::Destroy();
-  CHOREO_Destroy();
-  ExhibitionMatch_End();
+  GoalReplay_End();
   return out;
 }
 

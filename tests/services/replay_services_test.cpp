@@ -1,7 +1,6 @@
-// The least replay and commentary forms the overlays and stories call: the
-// instant-replay player within the recorded frames, the story engine's pins, replay
-// shots in call order, the automatic replay's start and end, the replay
-// mode, and the commentary gate.
+// The replay and commentary forms the overlays and stories call: the story
+// engine's pins, replay shots in call order, the automatic replay's start and
+// end, the replay mode, and the commentary gate.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -28,44 +27,7 @@ class ReplayServices : public ::testing::Test {
     CAutoReplayManager::Init();
   }
   void TearDown() override { ReplayManager::Shutdown(); }
-  static void record(int frames) {
-    for (int i = 0; i < frames; ++i) ReplayManager::RecordFrame(i * 3);
-  }
 };
-
-TEST_F(ReplayServices, ThePlayerStaysWithinTheRecordedFrames) {
-  record(10);
-  InstantReplayPlayer player;
-  EXPECT_EQ(InstantReplayPlayer::TotalFrames(), 10);
-  player.MoveToNewest();
-  EXPECT_EQ(player.CurrentFrame(), 9);
-  EXPECT_EQ(player.LastMoveFrame(), 9);
-  EXPECT_EQ(player.FramesToNewest(), 0);
-  player.StepForward(5);  // stops at the newest
-  EXPECT_EQ(player.CurrentFrame(), 9);
-  player.StepBack(4);
-  EXPECT_EQ(player.CurrentFrame(), 5);
-  EXPECT_EQ(player.FramesToNewest(), 4);
-  EXPECT_EQ(player.LastMoveFrame(), 9);  // a step is not a move
-  player.StepBack(100);  // stops at the oldest
-  EXPECT_EQ(player.CurrentFrame(), 0);
-  player.MoveToOldestThenForward(3);
-  EXPECT_EQ(player.CurrentFrame(), 3);
-  player.MoveTo(-7);
-  EXPECT_EQ(player.CurrentFrame(), 0);
-  player.MoveTo(42);
-  EXPECT_EQ(player.CurrentFrame(), 9);
-  EXPECT_EQ(player.LastMoveFrame(), 9);
-  EXPECT_EQ(player.ShowCurrent(), 9);
-}
-
-TEST_F(ReplayServices, WithNoFramesThePlayerRestsAtZero) {
-  InstantReplayPlayer player;
-  player.MoveToNewest();
-  player.StepForward(3);
-  EXPECT_EQ(player.CurrentFrame(), 0);
-  EXPECT_EQ(player.FramesToNewest(), 0);
-}
 
 std::vector<int32_t> released;
 void noteRelease(int32_t slot) { released.push_back(slot); }

@@ -392,6 +392,15 @@ void RENDER_Frame() {
 
 bool RENDER_ScreenshotDue() { return m.screenshotFrame > m.frames; }
 
+void RENDER_ScheduleScreenshot(int framesAhead, const char* path) {
+  if (framesAhead < 1 || !path) {
+    PRINT_print(PRINT_GRAPHICS, "RENDER_ScheduleScreenshot - no frame %d ahead or no file\n", framesAhead);
+    return;
+  }
+  m.screenshotFrame = m.frames + framesAhead;
+  m.screenshotPath = path;
+}
+
 void RENDER_SetFrameClock(CClock* clock) { frameClock = clock; }
 
 CRenderWorld* RENDER_GetWorld() { return m.world; }

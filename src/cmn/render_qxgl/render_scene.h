@@ -99,6 +99,9 @@ void RENDER_Frame();
 // then renders every pass, so in a match that renders only now and then
 // (free pacing) the frame number still counts the match's frames.
 bool RENDER_ScreenshotDue();
+// Writes the frame drawn framesAhead frames from now (1: the next) to the
+// file as the screenshot setting does, in its place; nothing below 1.
+void RENDER_ScheduleScreenshot(int framesAhead, const char* path);
 // The clock the frame's delta is read from (null: the game timer's real-time clock).
 void RENDER_SetFrameClock(CClock* clock);
 

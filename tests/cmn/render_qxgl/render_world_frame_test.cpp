@@ -95,6 +95,29 @@ TEST_F(RenderWorldFrame, TheRinkFillsTheMiddleOfTheScreenAndTheAskedFrameIsWritt
   EXPECT_TRUE(near(pixel(3, 3), 0x262626u)) << std::hex << pixel(3, 3) << " the clear colour above the rink";
 }
 
+// A screenshot asked while the match runs: the frame that many frames on,
+// in place of the setting's; a frame not ahead is refused.
+TEST_F(RenderWorldFrame, AScheduledScreenshotWritesTheFrameItNames) {
+  const std::string setting = (home.root / "setting.tga").string();
+  const std::string shot = (home.root / "scheduled.tga").string();
+  setenv("GELVARO_SCREENSHOT", ("5:" + setting).c_str(), 1);
+  Start();
+  Frame();
+  RENDER_ScheduleScreenshot(0, shot.c_str());
+  RENDER_ScheduleScreenshot(2, nullptr);
+  EXPECT_TRUE(RENDER_ScreenshotDue()) << "the setting's frame still stands";
+  RENDER_ScheduleScreenshot(2, shot.c_str());
+  Frame();
+  EXPECT_FALSE(fs::exists(shot));
+  EXPECT_TRUE(RENDER_ScreenshotDue());
+  Frame();
+  EXPECT_TRUE(fs::exists(shot)) << "two frames on";
+  EXPECT_EQ(fs::file_size(shot), 18u + 320 * 240 * 3);
+  EXPECT_FALSE(RENDER_ScreenshotDue());
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_FALSE(fs::exists(setting)) << "the scheduled shot took the setting's place";
+}
+
 TEST_F(RenderWorldFrame, TheFrameMatchesItsGoldenPicture) {
   Start();
   for (int i = 0; i < 3; ++i) Frame();

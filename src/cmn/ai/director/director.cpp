@@ -16,6 +16,7 @@
 #include "audio/audio_mix.h"
 #include "audio/sndevt_host/sndevt_host.h"
 #include "camera/camera_manager.h"
+#include "camera/camera_path.h"
 #include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/actions/collisions.h"
 #include "cmn/ai/actions/momentum.h"
@@ -69,6 +70,8 @@
 #include "cmn/feng_support/overlay_manager.h"
 #include "cmn/feng_support/overlay_play_panels.h"
 #include "cmn/render_qxgl/crowd.h"
+#include "cmn/render_qxgl/render_scene.h"
+#include "cmn/render_qxgl/render_trajectory.h"
 #include "gamemenu/ingame_input.h"
 #include "gamemenu/menu_toolkit.h"
 #include "cmn/storyteller2/story_teller.h"
@@ -530,19 +533,60 @@ void DIR_StartPuckMoves() {
   }
 }
 
+namespace {
+
+using ControllerStep = void (CTrajectoryController::*)();
+
+// The scene's trajectories after the match objects', in the order the sweeps visit them: the two camera
+// slots' paths, the five light-rig trajectories that light the players, the free trajectories, the light
+// effects, the prop slots and the fireworks. A replay moves only the light rig's.
+constexpr int kSweptRenderPaths = CM_SLOTS + LIGHTRIG_LIGHTS + RENDER_FREE_TRAJECTORIES +
+                                  RENDER_COLOUR3_TRAJECTORIES + RENDER_PROP_SLOTS + RENDER_COLOUR1_TRAJECTORIES;
+
+// The controllers are taken before any runs, so a controller that hands its path over does not change the sweep.
+void sweepRenderControllers(ControllerStep step, bool lightsOnly) {
+  CTrajectory* paths[kSweptRenderPaths] = {};
+  int n = 0;
+  if (!lightsOnly)
+    for (int i = 0; i < CM_SLOTS; ++i) paths[n++] = CM_GetSlotTrajectory(i);
+  for (int i = 0; i < LIGHTRIG_LIGHTS; ++i) paths[n++] = RENDER_GetLightTrajectory(i);
+  if (!lightsOnly) {
+    for (int i = 0; i < RENDER_FREE_TRAJECTORIES; ++i) paths[n++] = RENDER_GetFreeTrajectory(i);
+    for (int i = 0; i < RENDER_COLOUR3_TRAJECTORIES; ++i) paths[n++] = RENDER_GetColour3Trajectory(i);
+    for (int i = 0; i < RENDER_PROP_SLOTS; ++i) paths[n++] = RENDER_GetPropTrajectory(i);
+    for (int i = 0; i < RENDER_COLOUR1_TRAJECTORIES; ++i) paths[n++] = RENDER_GetColour1Trajectory(i);
+  }
+  CTrajectoryController* controllers[kSweptRenderPaths] = {};
+  for (int i = 0; i < n; ++i) controllers[i] = paths[i] ? paths[i]->controller : nullptr;
+  for (int i = 0; i < n; ++i)
+    if (controllers[i]) (controllers[i]->*step)();
+}
+
+}  // namespace
+
 void DIR_StorePreviousKeys() {
   for (int net = 0; net < 2; ++net) {
     if (CTrajectory* trajectory = AI_GetNetTrajectory(net)) trajectory->StorePrevious();
   }
   if (CTrajectory* puck = AI_GetPuckTrajectory()) puck->StorePrevious();
+  sweepRenderControllers(&CTrajectoryController::StorePrevious, false);
 }
 
-void DIR_EvaluateControllers() { AITRAJ_ExportAll(); }
+void DIR_EvaluateControllers() {
+  AITRAJ_ExportAll();
+  sweepRenderControllers(&CTrajectoryController::Evaluate, false);
+}
 
-void DIR_AdvanceControllers() { AITRAJ_AdvanceAll(); }
+void DIR_AdvanceControllers() {
+  AITRAJ_AdvanceAll();
+  sweepRenderControllers(&CTrajectoryController::Advance, false);
+}
 
-// Stand-in: the render world keeps no player trajectories yet, so playback has no controllers to sweep.
-void DIR_UpdateReplayControllers() {}
+void DIR_UpdateReplayControllers() {
+  sweepRenderControllers(&CTrajectoryController::StorePrevious, true);
+  sweepRenderControllers(&CTrajectoryController::Evaluate, true);
+  sweepRenderControllers(&CTrajectoryController::Advance, true);
+}
 
 void DIR_SetState(int state) { directorState = state; }
 

@@ -85,7 +85,8 @@ void DIR_StartPuckMoves();
 void DIR_StorePreviousKeys();
 void DIR_EvaluateControllers();
 void DIR_AdvanceControllers();
-// In replay playback, the three sweeps over the player trajectories only.
+// In replay playback, the three sweeps over the player trajectories only: the
+// render world's five light-rig trajectories, each by its own controller.
 void DIR_UpdateReplayControllers();
 // The match end in its 17 steps, each printed as it is done
 // ("** DIR_ShutdownMatch: <step>").

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "cmn/ai/director/director.h"
@@ -20,7 +21,14 @@
 #include "platform/runtime/game_timer.h"
 #include "platform/input/input_pace.h"
 #include "director_fixture.h"
+#include "camera/camera_manager.h"
 #include "camera/camera_memory.h"
+#include "camera/camera_path.h"
+#include "cmn/render_qxgl/render_scene.h"
+#include "cmn/render_qxgl/render_trajectory.h"
+#include "platform/memory/memory.h"
+#include "replay/data_provider.h"
+#include "replay/replay_manager.h"
 #include "cmn/ai/director/director_state.h"
 #include "replay/auto_replay_manager.h"
 #include "replay/auto_replay_shot.h"
@@ -53,6 +61,7 @@ TEST(DirectorFrame, RunsOneStepPerInputFrameAndRestoresTheFloatingPointMode) {
   DIR_SetPacing(DIR_PACE_REAL_TIME);  // every due frame in one pass, as with a window
   CLOCK_SetStopped(false);
   GAME_SetPeriod(0);  // line changes are refused in the shootout
+  MATCH_GetCoach(1).CopyTacticBytes(0);  // team 1's offence from level 0, whatever earlier tests left
   queueFrame(0, 4);
   queueFrame(1, 8);
   _mm_setcsr(0x1F80);
@@ -178,3 +187,85 @@ TEST(DirectorFrame, AnAutomaticReplayIsPresentedAndStepsEveryFrame) {
 }
 
 }  // namespace director_auto_replay_test
+
+namespace director_replay_controllers_test {
+
+// Records the sweep operations it is given.
+class RecordingController final : public CTrajectoryController {
+ public:
+  std::string calls;
+  void OnDetach() override {}
+  void StorePrevious() override { calls += 'S'; }
+  void Evaluate() override { calls += 'E'; }
+  void Advance() override { calls += 'A'; }
+};
+
+// A live step sweeps the controllers of the render world's tables (the first
+// step after a reset stores the previous keys first, then evaluates and
+// advances); replay playback sweeps the light rig's only, every frame. A
+// trajectory without a controller is passed over.
+TEST(DirectorFrame, LiveStepsSweepTheRenderTablesAndPlaybackTheLightRigOnly) {
+  ASSERT_TRUE(CNSMem::Init());
+  CNSMem::Get(0);
+  DataProviderManager::Init();
+  RENDER_PreInit(RenderSetup{});
+  INPUTPACE_install(noStart, noStop, handOut, noTime);
+  DIR_SetPacing(DIR_PACE_REAL_TIME);
+  waitingFrames.clear();  // one step a queued frame, whatever earlier tests left
+  CTrajectory* moved = RENDER_GetLightTrajectory(1);
+  CTrajectory* detached = RENDER_GetLightTrajectory(2);
+  ASSERT_NE(moved, nullptr);
+  ASSERT_NE(detached, nullptr);
+  detached->DetachController();
+  detached->keys[0] = {1.0f, 2.0f, 3.0f, 1.0f};
+  for (int i = 0; i < LIGHTRIG_LIGHTS; ++i)
+    if (CLightRigController* controller = RENDER_GetLightController(i)) controller->presetRow = 2;
+  moved->timeStep = 330;
+  const Vector4 rowZero = moved->keys[0];
+  const LightRigPreset& rowTwo = LIGHTRIG_Preset(2, 1);
+  ASSERT_NE(rowZero.y, rowTwo.y) << "the rows place light 1 apart";
+  struct Row {
+    const char* table;
+    CTrajectory* path;
+  };
+  CAMTEST_OpenCameraCategories();
+  CM_Init(nullptr);
+  const Row rows[] = {{"camera slot 1", CM_GetSlotTrajectory(1)},
+                      {"light effect 0", RENDER_GetColour3Trajectory(0)},
+                      {"prop slot 37", RENDER_GetPropTrajectory(RENDER_PROP_SLOTS - 1)},
+                      {"firework 5", RENDER_GetColour1Trajectory(RENDER_COLOUR1_TRAJECTORIES - 1)}};
+  RecordingController recorders[4];
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_NE(rows[i].path, nullptr) << rows[i].table;
+    recorders[i].Attach(rows[i].path);
+  }
+
+  g_Director.firstFrame = 1;
+  queueFrame(0, 12);
+  DIR_GameFrame();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(recorders[i].calls, "SEA") << rows[i].table;
+  EXPECT_EQ(moved->keys[0].y, rowTwo.y) << "live play evaluates the light rig too";
+  EXPECT_GT(moved->time, 0) << "and advances it";
+  queueFrame(0, 12);
+  DIR_GameFrame();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(recorders[i].calls, "SEAEA") << rows[i].table;
+
+  ReplayManager::SetMode(2);
+  const int32_t liveTime = moved->time;
+  DIR_GameFrame();
+  EXPECT_EQ(moved->keys[0].x, rowTwo.x);
+  EXPECT_EQ(moved->previousKeys[0].y, rowTwo.y);
+  EXPECT_EQ(moved->time, liveTime + 330) << "advanced one step";
+  DIR_GameFrame();
+  ReplayManager::SetMode(1);
+  EXPECT_EQ(moved->time, liveTime + 660);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(recorders[i].calls, "SEAEA") << rows[i].table << ": not in playback";
+  EXPECT_EQ(detached->keys[0].x, 1.0f) << "no controller, nothing moved";
+  for (const Row& row : rows) row.path->DetachController();
+  CM_Shutdown();
+  INPUTPACE_install();
+  RENDER_Shutdown();
+  DataProviderManager::Init();
+}
+
+}  // namespace director_replay_controllers_test
