@@ -1,7 +1,6 @@
 #include "gamemenu/pause_menu.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "audio/game_audio.h"
 #include "camera/camera_manager.h"
@@ -418,7 +417,7 @@ void GMPeerRequestHook(int player) {
   if (!state.waiting) return;
   if (networkGame() && player != g_GameSetup.data.localPlayerId) return;
   state.waiting = 0;
-  if (resumeButton) GMSetButtonText(resumeButton, GMUTILWord(state.dialogMode ? 46 : GM_PAUSE_WORD_RESUME));
+  if (resumeButton) GMSetButtonText(resumeButton, GMUTILWord(state.dialogMode ? GM_PAUSE_WORD_CONTINUE : GM_PAUSE_WORD_RESUME));
   setButtonsEnabled(true);
 }
 

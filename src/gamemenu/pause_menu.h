@@ -35,6 +35,7 @@ enum GMPauseButton : int {
 };
 
 // Words of table 0 the menu shows.
+constexpr int GM_PAUSE_WORD_CONTINUE = 46;
 constexpr int GM_PAUSE_WORD_TITLE = 369;
 constexpr int GM_PAUSE_WORD_HIGHLIGHT_TITLE = 370;
 constexpr int GM_PAUSE_WORD_RESUME = 377;

@@ -178,7 +178,9 @@ TEST(HudArt, OverlaysReadTheBuiltTableByIndexAndByName) {
                          Row{"OUTNX", false}, Row{"ZZZZ", false}, Row{"", false}}) {
     const int slot = HUDART_OvartIndex(row.name);
     EXPECT_EQ(slot >= 0, row.found) << row.name;
-    if (slot >= 0) EXPECT_STREQ(HUDART_OvartSlot(slot).name, row.name);
+    if (slot >= 0) {
+      EXPECT_STREQ(HUDART_OvartSlot(slot).name, row.name);
+    }
   }
   EXPECT_EQ(HUDART_OvartIndex(nullptr), -1);
   HUDART_ReleaseOvart();
