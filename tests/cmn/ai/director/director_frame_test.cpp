@@ -15,6 +15,8 @@
 #include "cmn/ai/state/match_state.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "gamemenu/pause_menu.h"
+#include "camera/camera_manager.h"
+#include "cmn/feng_support/overlay_clock.h"
 #include "platform/runtime/cpu.h"
 #include "platform/app/ctrl.h"
 #include "platform/runtime/fpu.h"
@@ -94,6 +96,9 @@ TEST(DirectorFrame, ThePauseMenuHoldsTheStepsWhileTheFramesCommandsApply) {
   EXPECT_EQ(DIR_StepCount() - stepsBefore, 1);
   EXPECT_EQ(LINECHG_CurrentLine(0), 2);
   waitingFrames.clear();
+  // The menu left the cameras frozen and the clock held; the next test starts live.
+  CM_LeaveMenuState();
+  CLOCK_OverlayState().menuHold = false;
   GMResetPauseState();
   INPUTPACE_install();
 }
