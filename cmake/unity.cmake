@@ -80,8 +80,10 @@ set(gelvaro_unity_alone
   cmn/render_qxgl/player_uniform.cpp
   cmn/render_qxgl/render_scene.cpp
   cmn/render_qxgl/screen_2d.cpp
+  gamemenu/pause_menu.cpp
   gamemenu/pause_save.cpp
   gamemenu/screenshot_request.cpp
+  gamemenu/side_menus.cpp
   host/audio/audio_clock.cpp
   host/components/http_front_end.cpp
   host/d3d8/fixed_function.cpp

@@ -12,8 +12,10 @@
 #include "cmn/feng_support/ingame_menus.h"
 #include "cmn/feng_support/key_table.h"
 #include "gamemenu/controller_slots.h"
+#include "gamemenu/menu_toolkit.h"
 #include "gamemenu/replay_panel.h"
 #include "gamemenu/screenshot_request.h"
+#include "gamemenu/side_menus.h"
 #include "platform/app/game.h"
 #include "platform/input/input.h"
 #include "platform/runtime/critical_section.h"
@@ -191,7 +193,7 @@ void lineChangeEvent(int side, int position) {
     if (GMSlotPlayedWithKeyboard(side, position) && menuOwner == 0) menuOwner = side + 1;
   }
   PRINT_print(PRINT_INPUT, "GMProcessPadEvents - line change of side %d requested\n", side);
-  GMOpenSideMenu(side);
+  GMAddPageCallback(side, GMOpenSideMenuCallback, side, 1, 0, 0);
 }
 
 void recountMenuUsers() {

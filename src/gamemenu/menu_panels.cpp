@@ -9,6 +9,7 @@
 #include "cmn/ai/shootout_board.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/feng_support/ingame_menus.h"
+#include "cmn/feng_support/overlay_text.h"
 #include "cmn/render_qxgl/screen_2d.h"
 #include "gamemenu/menu_graphics.h"
 #include "gamemenu/menu_widgets.h"
@@ -18,7 +19,6 @@
 #include "lib/cmn/render_qxgl/textures.h"
 #include "platform/memory/heap.h"
 #include "platform/runtime/print.h"
-#include "platform/text/wordapi.h"
 
 namespace {
 
@@ -45,12 +45,11 @@ GMUTILMatchView clockView() {
   return view;
 }
 int32_t noTeamStats(int, int) { return 0; }
-const char* tableWord(int n) { return WORDAPI_text(0, n); }
 
 GMUTILMatchView (*matchView)() = clockView;
 int32_t (*teamStat)(int team, int index) = noTeamStats;
 int (*shootoutMark)(int team, int round) = SHOOTOUT_GetAttemptMark;
-const char* (*wordSource)(int n) = tableWord;
+const char* (*wordSource)(int n) = OVERLAY_Word;
 
 int width(const char* name) {
   const CTexture* t = GMMenuArt(name);
@@ -171,7 +170,7 @@ GMLayout& GMUTILLayout() { return layout; }
 void GMUTILSetMatchView(GMUTILMatchView (*provider)()) { matchView = provider ? provider : clockView; }
 void GMUTILSetTeamStats(int32_t (*provider)(int, int)) { teamStat = provider ? provider : noTeamStats; }
 void GMUTILSetShootoutMarks(int (*provider)(int, int)) { shootoutMark = provider ? provider : SHOOTOUT_GetAttemptMark; }
-void GMUTILSetWordSource(const char* (*source)(int)) { wordSource = source ? source : tableWord; }
+void GMUTILSetWordSource(const char* (*source)(int)) { wordSource = source ? source : OVERLAY_Word; }
 
 const char* GMUTILWord(int n) {
   const char* word = wordSource(n);

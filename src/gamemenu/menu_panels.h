@@ -48,7 +48,8 @@ void GMUTILSetMatchView(GMUTILMatchView (*provider)());
 void GMUTILSetTeamStats(int32_t (*provider)(int team, int index));
 // The shootout marks of a team's round 0-5 and its total (6).
 void GMUTILSetShootoutMarks(int (*provider)(int team, int round));
-// Words of table 0 (WORDAPI_text unless replaced; null restores it).
+// The in-game menus' words: the in-game word table the HUD reads
+// (OVERLAY_Word unless replaced; null restores it).
 void GMUTILSetWordSource(const char* (*source)(int n));
 const char* GMUTILWord(int n);
 

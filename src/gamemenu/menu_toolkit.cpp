@@ -951,5 +951,3 @@ uint32_t GMTicks() { return tickClock(); }
 void GMSetTickClock(uint32_t (*clock)()) { tickClock = clock ? clock : TIMER_getticks; }
 
 bool GMAnyPageOpen() { return pages[0].screenOpen || pages[1].screenOpen; }
-
-void GMShowPauseMenu() {}

@@ -232,5 +232,3 @@ void GMSetTickClock(uint32_t (*clock)());
 void GMFrameUpdate();
 // A screen is open on either page.
 bool GMAnyPageOpen();
-// The match frame's pause point (the pause menu is not built yet).
-void GMShowPauseMenu();

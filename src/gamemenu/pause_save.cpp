@@ -62,7 +62,9 @@ void showMessage(int word, const char* name) {
   OVERLAY_Format(text, kMessageBytes, GMUTILWord(word), {name});
   const int frequency = TIMER_getfrequency();
   const int duration = 2 * (frequency > 0 ? frequency : kDefaultTicksPerSecond);
-  if (!GMShowTimedMessage(kMessageX, kMessageY, kMessageWidth, kMessageHeight, text, 0, duration)) MEM_free(text);
+  // The message's label keeps a copy of its own.
+  GMShowTimedMessage(kMessageX, kMessageY, kMessageWidth, kMessageHeight, text, 0, duration);
+  MEM_free(text);
 }
 
 // The name in the saved-games list's next entry, capitalised and cut to 12

@@ -7,6 +7,7 @@
 #include "camera/camera_manager.h"
 #include "camera/user_camera.h"
 #include "cmn/ai/flow/game_clock.h"
+#include "cmn/feng_support/hud_art.h"
 #include "cmn/feng_support/overlay_packages.h"
 #include "cmn/feng_support/overlay_text.h"
 #include "cmn/render_qxgl/player_objects.h"
@@ -265,6 +266,9 @@ int handlerOfButton(int button) {
   }
 }
 
+// An OVART texture of the HUD art by its name.
+CTexture* ovart(const char* name) { return OVERLAY_Ovart(HUDART_OvartIndex(name)); }
+
 void initButton(GMItem* item, int button) {
   const ButtonRow& row = kButtons[button];
   const int extras = button == 0 || button == 1 ? 2 : 0;
@@ -274,19 +278,25 @@ void initButton(GMItem* item, int button) {
   item->flags = (item->flags & ~GM_ID_MASK) | GM_VISIBLE | GM_SELECTABLE | static_cast<uint32_t>(button);
   item->soundRow = 27;
   int g = 0;
-  GMInitPicture(&item->graphics[g++], row.x, row.y, 0, 3, 0, OVERLAY_Ovart(-1), 0);
-  GMInitPicture(&item->graphics[g++], row.x, row.y, 0, 4, 0, OVERLAY_Ovart(-1), 0);
-  GMInitPicture(&item->graphics[g++], row.x, row.y + 36, 0, GMG_MASK_ALWAYS, 0, OVERLAY_Ovart(-1), 0);
+  GMInitPicture(&item->graphics[g++], row.x, row.y, 0, 3, 0, ovart("OUTN"), 0);
+  GMInitPicture(&item->graphics[g++], row.x, row.y, 0, 4, 0, ovart("OUTH"), 0);
+  GMInitPicture(&item->graphics[g++], row.x, row.y + 36, 0, GMG_MASK_ALWAYS, 0, ovart("OUTS"), 0);
   if (extras) {
     const int shift = button == 1 ? -1 : 0;
-    GMInitPicture(&item->graphics[g++], row.x + shift, row.y + shift, 0, 3, 0, OVERLAY_Ovart(-1), button == 1 ? 4 : 0);
-    GMInitPicture(&item->graphics[g++], row.x + shift, row.y + shift, 0, 4, 0, OVERLAY_Ovart(-1), button == 1 ? 4 : 0);
+    const int orientation = button == 1 ? 4 : 0;
+    GMInitPicture(&item->graphics[g++], row.x + shift, row.y + shift, 0, 3, 0, ovart(button == 1 ? "OTBN" : "OTXN"),
+                  orientation);
+    GMInitPicture(&item->graphics[g++], row.x + shift, row.y + shift, 0, 4, 0, ovart(button == 1 ? "OTBH" : "OTXH"),
+                  orientation);
   }
   // The normal icon is the one graphic hit-tested.
-  GMInitPictureSized(&item->graphics[g++], row.x + 2, row.y + 2, 0, 1, 1, OVERLAY_Ovart(-1), kReplayIconSize, kReplayIconSize, 0);
-  GMInitPictureSized(&item->graphics[g++], row.x + 2, row.y + 2, 0, 2, 0, OVERLAY_Ovart(-1), kReplayIconSize, kReplayIconSize, 0);
-  GMInitPictureSized(&item->graphics[g++], row.x + 2, row.y + 2, 0, 4, 0, OVERLAY_Ovart(-1), kReplayIconSize, kReplayIconSize, 0);
-  if (icons == 4) GMInitPicture(&item->graphics[g++], row.iconX, row.iconY, 0, 0, 0, OVERLAY_Ovart(-1), 0);
+  GMInitPictureSized(&item->graphics[g++], row.x + 2, row.y + 2, 0, 1, 1, ovart(row.icons[0]), kReplayIconSize,
+                     kReplayIconSize, 0);
+  GMInitPictureSized(&item->graphics[g++], row.x + 2, row.y + 2, 0, 2, 0, ovart(row.icons[1]), kReplayIconSize,
+                     kReplayIconSize, 0);
+  GMInitPictureSized(&item->graphics[g++], row.x + 2, row.y + 2, 0, 4, 0, ovart(row.icons[2]), kReplayIconSize,
+                     kReplayIconSize, 0);
+  if (icons == 4) GMInitPicture(&item->graphics[g++], row.iconX, row.iconY, 0, 0, 0, ovart(row.icons[3]), 0);
 }
 
 void buildItems() {
@@ -637,4 +647,5 @@ void GMReplayClockTask(int32_t*) {
     setText(itemAt(kClockBox), g_panel.clockText);
   }
   showTimeline();
+  HUDART_SetPointerMode(0);
 }

@@ -98,6 +98,7 @@ void showNotice() {
 
 void GMFindScreenshotNumber() {
   counter = 0;
+  requested = false;
   prepareNextPath();
 }
 

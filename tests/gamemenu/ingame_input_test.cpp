@@ -8,6 +8,8 @@
 #include "cmn/feng_support/ingame_menus.h"
 #include "cmn/feng_support/key_table.h"
 #include "fake_tick_source.h"
+#include "gamemenu/menu_toolkit.h"
+#include "gamemenu/pause_menu.h"
 #include "input_rig.h"
 #include "platform/input/input_pace.h"
 #include "platform/runtime/timer.h"
@@ -120,7 +122,10 @@ TEST_F(GMInput, EscapeReleasedRequestsThePauseByMenuStateAndGameMode) {
   for (const Row& row : rows) {
     g_GameSetup.data.gameMode = static_cast<uint8_t>(row.gameMode);
     g_InputPaceHooks.request(row.menuRequest);
-    if (row.menuSide >= 0) GMSetMenuMode(row.menuSide, 1);
+    if (row.menuSide >= 0) {
+      GMSetMenuMode(2, 0);
+      GMSetMenuMode(row.menuSide, 1);
+    }
     machine.keyboard().setKey(1, true);
     frame();
     EXPECT_TRUE(padEvents().empty()) << "nothing while Escape is held";
@@ -136,7 +141,7 @@ TEST_F(GMInput, EscapeReleasedRequestsThePauseByMenuStateAndGameMode) {
     }
     GMSetMenuMode(2, 0);
   }
-  g_InputPaceHooks.request(0);
+  GMCloseAllMenus();
 }
 
 class GMInputLineChange : public GMInput {
@@ -159,7 +164,9 @@ class GMInputLineChange : public GMInput {
 };
 
 TEST_F(GMInputLineChange, ASecondRequestWithinThirtyTicksIsIgnored) {
+  CLOCK_SetStopped(false);
   request(0);
+  GMFrameUpdate();
   EXPECT_EQ(GMGetLineChangeRequest(0), 2) << "from a controller slot";
   EXPECT_TRUE(GMIsSideMenuOpen(0));
   EXPECT_EQ(GMGetMenuOwner(), 1) << "the keyboard's side takes the menus";
@@ -230,7 +237,7 @@ TEST_F(GMInput, TheMouseHookQueuesButtonRequestsWhileAMenuIsUpAndPassesTheMessag
   GMSetMenuMode(2, 0);
   WINDOW_callhandler(nullptr, WM_LBUTTONDOWN, 0, 0, &result);
   EXPECT_EQ(GMPopRequest(&request), 0);
-  g_InputPaceHooks.request(0);
+  GMCloseAllMenus();
 }
 
 TEST_F(GMInput, ArrowKeysBecomeTheOwningSidesCommands) {

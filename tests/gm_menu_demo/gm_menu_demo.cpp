@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "cmn/render_qxgl/screen_2d.h"
+#include "demo_world.h"
 #include "gamemenu/menu_panels.h"
 #include "gamemenu/menu_widgets.h"
 #include "menu_demo_screen.h"
-#include "render_world_fixture.h"
 
 namespace {
 
@@ -39,34 +39,11 @@ const char* demoWord(int n) {
   }
 }
 
-// The render world of the tests, started and stopped by hand.
-class DemoWorld : public RenderWorldFixture {
- public:
-  void TestBody() override {}
-  bool Begin() {
-    SetUp();
-    if (HasFatalFailure()) return false;
-    Start(640, 480);
-    return !HasFatalFailure();
-  }
-  void Draw() { Frame(); }
-  void End() { TearDown(); }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string shot;
-  for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
-    if (option == "--shot" && i + 1 < argc) {
-      shot = argv[++i];
-    } else {
-      std::fprintf(stderr, "usage: gm_menu_demo [--shot file]\n");
-      return 2;
-    }
-  }
-  if (!shot.empty()) setenv("GELVARO_SCREENSHOT", (std::to_string(kFrames) + ":" + shot).c_str(), 1);
+  if (!DemoOptions(argc, argv, "gm_menu_demo", kFrames, &shot)) return 2;
   DemoWorld world;
   if (!world.Begin()) {
     std::fprintf(stderr, "gm_menu_demo - the render world could not start\n");

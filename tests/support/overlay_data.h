@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,6 +64,19 @@ inline std::vector<uint8_t> OverlayData_PackedWords(const char* source) {
     return {};
   }
   return tools::packWords(tools::buildKeyedWords(words));
+}
+
+// Each language's in-game member ("game.LANG.words", in language order), built
+// as the data build makes it; false with the error when they cannot be built.
+inline bool OverlayData_InGameMembers(std::vector<BigfMember>* members, std::string* error) {
+  const std::filesystem::path folder = std::filesystem::path(GELVARO_DATA_DIR) / "FE" / "local.viv";
+  members->clear();
+  for (const char* language : {"eng", "swe", "ger", "fin", "fre"}) {
+    const std::string name = std::string("game.") + language + ".words";
+    std::ifstream source(folder / name, std::ios::binary);
+    members->push_back({name, std::vector<uint8_t>(std::istreambuf_iterator<char>(source), {})});
+  }
+  return tools::buildWordMembers(folder, *members, *error);
 }
 
 // One English word source as table `table` of the current language; false when it cannot be read.

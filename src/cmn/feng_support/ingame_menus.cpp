@@ -1,6 +1,5 @@
-// The in-game menus' start and input side: the toolkit's pages are real; the
-// pause menu and the side-menu pages are not made yet (the menu request hook
-// keeps the mode they will answer from).
+// The in-game menus' start and input side: the command queue, the sampler
+// and the hooks of the menu actions 14 to 17, which the pause menu answers.
 #include "cmn/feng_support/ingame_menus.h"
 
 #include <atomic>
@@ -17,7 +16,9 @@
 #include "gamemenu/menu_panels.h"
 #include "gamemenu/menu_toolkit.h"
 #include "gamemenu/pause_layout.h"
+#include "gamemenu/pause_menu.h"
 #include "gamemenu/screenshot_request.h"
+#include "gamemenu/side_menus.h"
 #include "platform/input/input_frame.h"
 #include "platform/runtime/critical_section.h"
 #include "lib/cmn/render_qxgl/render.h"
@@ -45,7 +46,6 @@ PlatformCS* inputLock() {
 
 CtrlQueue commandQueue;
 uint8_t sideCounts[2] = {0, 0};
-bool sideMenuOpen[2] = {false, false};
 int menuMode = 0;
 int readyPlayer = -1;
 int restarts = 0;
@@ -156,6 +156,7 @@ void attachChains(uint8_t* frame, bool remove) {
 void onMenuRequest(int mode) {
   menuMode = mode;
   PRINT_print(PRINT_INPUT, "GMInitMENU - menu request %d\n", mode);
+  GMPauseRequest(mode);
 }
 
 // The crowd's volume variables from the sound settings, as every other mix
@@ -167,27 +168,24 @@ void updateVolumeVariables() {
 }
 void (*volumeUpdate)() = updateVolumeVariables;
 
-// Resuming and restarting start the pacing again first: a menu may have stopped it.
 void onResume(int request) {
-  g_InputPace.start();
+  GMResumeHook(request);
   volumeUpdate();
   menuMode = 0;
   PRINT_print(PRINT_INPUT, "GMInitMENU - resume after request %d\n", request);
 }
 
-void onPlayerReady(int player) { readyPlayer = player; }
+void onPlayerReady(int player) {
+  readyPlayer = player;
+  GMPeerRequestHook(player);
+}
 
 void onRestart(int request) {
-  g_InputPace.start();
+  GMRestartHook(request);
   volumeUpdate();
   menuMode = 0;
   ++restarts;
   PRINT_print(PRINT_INPUT, "GMInitMENU - restart after request %d\n", request);
-}
-
-void closeSideMenu(int side) {
-  if (sideMenuOpen[side]) PRINT_print(PRINT_INPUT, "GMCloseSideMenu%d - closed\n", side);
-  sideMenuOpen[side] = false;
 }
 
 }  // namespace
@@ -206,7 +204,8 @@ void GMSetVolumeUpdate(void (*update)()) { volumeUpdate = update ? update : upda
 void GMInitMENU() {
   if (!commandQueue.buffer && !CtrlQueue::Init(&commandQueue, GM_COMMAND_QUEUE_BYTES))
     PRINT_print(PRINT_INPUT, "GMInitMENU - no command queue: commands will not be posted\n");
-  sideMenuOpen[0] = sideMenuOpen[1] = false;
+  GMResetPauseState();
+  GMResetSideMenus();
   menuMode = 0;
   readyPlayer = -1;
   GMStartToolkit();
@@ -222,10 +221,16 @@ void GMInitMENU() {
   GMUTILInit();
   GMReadPauseLayout();
   GMSetLayoutReader(GMReadPauseLayout);
+  GMUTILSetPauseMenuOpener(GMOpenPauseMenuDeferred);
 }
 
 void GMShutdownMENU() {
+  // Menus still up give their 2D slots back before the pages are forgotten.
+  GMCloseSideMenus();
+  if (GMIsPauseMenuOpen() || GMIsPlayPaused()) GMCloseAllMenus();
   GMResetToolkit();
+  GMResetPauseState();
+  GMResetSideMenus();
   GMStopScriptedKeys();
   GMShutdownInput();
   GMStopScriptedCommands();
@@ -278,18 +283,6 @@ void GMSampleInputFrame(uint8_t* frame, int take) {
   attachChains(frame, take && !INPUTPACE_isstopped());
 }
 
-void GMOpenSideMenu(int side) {
-  if (side == 0 || side == 1) sideMenuOpen[side] = true;
-}
-
-void GMCloseSideMenu0(int) { closeSideMenu(0); }
-
-void GMCloseSideMenu1(int) { closeSideMenu(1); }
-
-bool GMIsSideMenuOpen(int side) { return (side == 0 || side == 1) && sideMenuOpen[side]; }
-
-void GMMoveSideMenu1() {}
-
 void GMApplyControllerSetup(int) {
   CSHold hold(inputLock());
   for (int side = 0; side < 2; ++side) sideCounts[side] = static_cast<uint8_t>(GAMESETUP_SidePadCount(side));
@@ -301,8 +294,12 @@ void GMGetSideCounts(int* side0, int* side1) {
   *side1 = sideCounts[1];
 }
 
-// The menu request hook stands for the pause menu's open flag until that menu is built.
-bool GMIsMenuActive() { return menuMode != 0 || GMAnyPageOpen(); }
+bool GMIsMenuActive() {
+  if (GMIsPauseMenuOpen() || GMIsPlayPaused()) return true;
+  for (int page = 0; page < GM_PAGES; ++page)
+    if (GMPageHasScreen(page) && !GMIsSideMenuOpen(page)) return true;
+  return false;
+}
 
 void GMPushRenderState(int state, int value) { CRender::PushGameRenderState(state, value); }
 

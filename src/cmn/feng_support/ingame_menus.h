@@ -50,13 +50,15 @@ void GMSetCameraHeading(int heading);
 // unless replaced; null restores it).
 void GMSetVolumeUpdate(void (*update)());
 
-// Side menus (line changes) of side 0 and 1.
+// The line-change side menus of side 0 and 1 (gamemenu/side_menus.h):
+// opened by the game flow when the side has a controller and play runs;
+// closed at once, without a choice.
 void GMOpenSideMenu(int side);
 void GMCloseSideMenu0(int flag);
 void GMCloseSideMenu1(int flag);
+void GMCloseSideMenus();
 bool GMIsSideMenuOpen(int side);
-// Moves side 1's open menu panel down out of the music tab's way.
-// Least form until the side menus draw a panel of their own: there is none to move.
+// Moves side 1's open menu down out of the music tab's way.
 void GMMoveSideMenu1();
 
 // Applies the set-up's controller assignment to the menus: the count of
@@ -64,9 +66,14 @@ void GMMoveSideMenu1();
 void GMApplyControllerSetup(int flag);
 void GMGetSideCounts(int* side0, int* side1);
 
-// The menu state the hooks keep: the requested mode (0: no menu up), the
-// player whose waiting ended last and the number of restarts.
+// The menu state the hooks keep: the last requested mode (0 after a resume
+// or a restart), the player whose waiting ended last and the number of restarts.
+// A menu is active while the pause menu is open or holds play, or while a
+// screen other than a side menu is open.
 bool GMIsMenuActive();
+// The pause menu holds play (gamemenu/pause_menu.h): no simulation step runs.
+bool GMIsPlayPaused();
+bool GMIsPauseMenuOpen();
 // The game's random generator as a float in [0, 1): RAND_next x 2^-32.
 float GMRandomUnit();
 // Pushes a value of a game render state, applied only when it differs from

@@ -15,6 +15,7 @@
 #include "cmn/feng_support/overlay_system.h"
 #include "cmn/feng_support/ugiman.h"
 #include "cmn/render_qxgl/screen_2d.h"
+#include "gamemenu/side_menus.h"
 #include "platform/image/font.h"
 #include "platform/runtime/print.h"
 
@@ -234,6 +235,9 @@ void COverlayManager::Reset() {
 void COverlayManager::Flush() {
   Update();
   Reset();
+  GMConfirmSideMenu(0);
+  GMConfirmSideMenu(1);
+  if (CPenaltyKillPackage* card = CPenaltyKillPackage::Instance()) card->HideCard();
   Update();
 }
 

@@ -1,6 +1,7 @@
 #include "cmn/feng_support/overlay_packages.h"
 
 #include "lib/cmn/feng/fe_list.h"
+#include "cmn/feng_support/hud_art.h"
 #include "cmn/feng_support/overlay_banner.h"
 #include "cmn/feng_support/overlay_cards.h"
 #include "cmn/feng_support/overlay_clock.h"
@@ -194,7 +195,10 @@ void COverlayPackageSlot::UnloadIfAsleep() {
   package = nullptr;
 }
 
-CTexture* OVERLAY_Ovart(int) { return nullptr; }
+CTexture* OVERLAY_Ovart(int slot) {
+  CTexture** table = HUDART_GetOvart();
+  return table && slot >= 0 && slot < HUDART_OVART_SLOTS ? table[slot] : nullptr;
+}
 
 COverlayPackageSlot& OVERLAY_Slot(OverlaySlotId slot) { return g_slots[slot]; }
 

@@ -83,8 +83,8 @@ bool OVERLAY_HasFactory(const char* packageName);
 // The flag of an object the renderer leaves out.
 constexpr uint32_t OVERLAY_OBJECT_INVISIBLE = 0x10;
 
-// Slot n of the OVART table (26 the home logo, 28 the away logo).
-// Least form until the HUD art loads its table: no slot holds a texture.
+// Slot n of the HUD art's OVART table (26 the home logo, 28 the away logo);
+// null for a slot outside the table, an empty slot or no table.
 CTexture* OVERLAY_Ovart(int slot);
 constexpr int OVERLAY_OVART_HOME_LOGO = 26;
 constexpr int OVERLAY_OVART_AWAY_LOGO = 28;

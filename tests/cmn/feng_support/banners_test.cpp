@@ -257,15 +257,9 @@ TEST_F(HudWords, EveryWordTheHudReadsHoldsATextInEveryLanguage) {
   for (int n : {776, 777, 778}) numbers.push_back(n);                       // notices
   for (int n = 781; n <= 786; ++n) numbers.push_back(n);                    // player status
   for (int n = 957; n <= 959; ++n) numbers.push_back(n);   // hits, shot speeds
-  const std::filesystem::path folder = std::filesystem::path(GELVARO_DATA_DIR) / "FE" / "local.viv";
   std::vector<BigfMember> members;
-  for (const char* language : {"eng", "swe", "ger", "fin", "fre"}) {
-    const std::string name = std::string("game.") + language + ".words";
-    std::ifstream source(folder / name, std::ios::binary);
-    members.push_back({name, std::vector<uint8_t>(std::istreambuf_iterator<char>(source), {})});
-  }
   std::string error;
-  ASSERT_TRUE(tools::buildWordMembers(folder, members, error)) << error;
+  ASSERT_TRUE(OverlayData_InGameMembers(&members, &error)) << error;
   for (int language = 0; language < 5; ++language) {
     WORDAPI_selectlanguage(language);
     const BigfMember& member = members[static_cast<size_t>(language)];

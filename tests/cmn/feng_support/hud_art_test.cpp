@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "cmn/feng_support/hud_art.h"
 #include "cmn/feng_support/hud_art_names.h"
+#include "cmn/feng_support/overlay_packages.h"
+#include "gamemenu/menu_pointer.h"
+#include "queue_heap.h"
 #include "platform/runtime/print.h"
 
 namespace {
@@ -147,6 +151,48 @@ TEST(HudArt, TheOvartTableIsFilledByLibraryAndName) {
   EXPECT_EQ(table[33], nullptr) << "CHEC missing from its library";
   for (int slot : {35, 36, 37, 38, 39, 40, 137}) EXPECT_EQ(table[slot], nullptr) << slot;
   EXPECT_EQ(table[136], reinterpret_cast<CTexture*>(uintptr_t{0x1007}));
+}
+
+// The HUD's table: every slot through OVERLAY_Ovart, the names found by
+// slot, nothing outside the table or once it is released.
+TEST(HudArt, OverlaysReadTheBuiltTableByIndexAndByName) {
+  makeQueueHeap();
+  auto find = [](int library, const char* name, void*) -> CTexture* {
+    // An address from the library and the name's first and last letters.
+    const uintptr_t low = name ? static_cast<uintptr_t>(name[0]) << 8 | static_cast<uintptr_t>(name[3]) : 0xFF;
+    return reinterpret_cast<CTexture*>(static_cast<uintptr_t>(library) << 16 | low);
+  };
+  EXPECT_EQ(OVERLAY_Ovart(0), nullptr) << "no table yet";
+  ASSERT_TRUE(HUDART_BuildOvartTable(find, nullptr));
+  CTexture* expected[HUDART_OVART_SLOTS];
+  HUDART_BuildOvart(expected, find, nullptr);
+  for (int slot = 0; slot < HUDART_OVART_SLOTS; ++slot) EXPECT_EQ(OVERLAY_Ovart(slot), expected[slot]) << slot;
+  EXPECT_EQ(OVERLAY_Ovart(OVERLAY_OVART_HOME_LOGO), find(4, nullptr, nullptr));
+  EXPECT_EQ(OVERLAY_Ovart(-1), nullptr);
+  EXPECT_EQ(OVERLAY_Ovart(HUDART_OVART_SLOTS), nullptr);
+  struct Row {
+    const char* name;
+    bool found;
+  };
+  for (const Row& row : {Row{"OUTN", true}, Row{"FRAR", true}, Row{"CHEC", true}, Row{"OUT", false},
+                         Row{"OUTNX", false}, Row{"ZZZZ", false}, Row{"", false}}) {
+    const int slot = HUDART_OvartIndex(row.name);
+    EXPECT_EQ(slot >= 0, row.found) << row.name;
+    if (slot >= 0) {
+      EXPECT_STREQ(HUDART_OvartSlot(slot).name, row.name);
+    }
+  }
+  EXPECT_EQ(HUDART_OvartIndex(nullptr), -1);
+  HUDART_ReleaseOvart();
+  EXPECT_EQ(HUDART_GetOvart(), nullptr);
+  EXPECT_EQ(OVERLAY_Ovart(0), nullptr);
+}
+
+TEST(HudArt, ThePointerModeIsTheValueThePointerArtKeeps) {
+  for (int value : {3, 0, -1}) {
+    HUDART_SetPointerMode(value);
+    EXPECT_EQ(GMGetPointerArt()->value, value);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cmn/feng_support/scripted_commands.h"
+#include "gamemenu/menu_toolkit.h"
 #include "platform/input/input_pace.h"
 #include "queue_heap.h"
 
@@ -80,22 +81,29 @@ void noStop() {}
 int noFrame(uint8_t*) { return 0; }
 int32_t noTime() { return 0; }
 
-TEST_F(Menus, TheHooksKeepTheMenuStateTheCommandsChange) {
+TEST_F(Menus, ThePauseKeysRequestOpensThePauseMenuAndRestartAndResumeGivePlayBack) {
   pacingStarts = 0;
   const int restarts = GMGetRestartCount();
   INPUTPACE_install(countStart, noStop, noFrame, noTime);
   ASSERT_NE(g_InputPaceHooks.request, nullptr);
   g_InputPaceHooks.request(1);
+  EXPECT_TRUE(GMIsPauseMenuOpen());
   EXPECT_TRUE(GMIsMenuActive());
   EXPECT_EQ(GMGetMenuMode(), 1);
   g_InputPaceHooks.pace(4);
   EXPECT_EQ(GMGetReadyPlayer(), 4);
   g_InputPaceHooks.pace1(1);
+  EXPECT_FALSE(GMIsPauseMenuOpen());
+  EXPECT_TRUE(GMIsPlayPaused()) << "until the menus' next frame closes the screen";
+  GMFrameUpdate();
   EXPECT_FALSE(GMIsMenuActive());
   EXPECT_EQ(GMGetRestartCount(), restarts + 1);
   g_InputPaceHooks.request(2);
+  EXPECT_FALSE(GMIsMenuActive()) << "the period's end opens no page";
+  EXPECT_EQ(GMGetMenuMode(), 2);
   g_InputPaceHooks.request1(2);
   EXPECT_FALSE(GMIsMenuActive());
+  EXPECT_EQ(GMGetMenuMode(), 0);
   EXPECT_EQ(pacingStarts, 2) << "resuming and restarting start the pacing";
   INPUTPACE_install();
 }

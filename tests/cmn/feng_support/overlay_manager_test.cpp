@@ -7,7 +7,10 @@
 #include <cstdint>
 
 #include "cmn/feng_support/overlay_clock.h"
+#include "gamemenu/ingame_input.h"
+#include "gamemenu/side_menus.h"
 #include "overlay_fixture.h"
+#include "side_menu_sides.h"
 
 namespace {
 
@@ -216,6 +219,24 @@ TEST_F(OverlayManager, ResumeQueuesTheClockOnlyWhenPlayAllowsIt) {
   match.secondsLeft = 0;
   manager->Resume();
   EXPECT_EQ(manager->eventCount, 0);
+}
+
+// The pause menu's flush: every channel closes and an open line-change menu
+// is told to confirm its row (the release of its focus, by command).
+TEST_F(OverlayManager, FlushClosesEveryChannelAndConfirmsAnOpenSideMenu) {
+  Post({30});
+  ASSERT_NE(Kind(4), -1);
+  SideMenusMayOpen();
+  GMOpenSideMenu(1);
+  ASSERT_TRUE(GMIsSideMenuOpen(1));
+  GMResetRequestRings();
+  manager->Flush();
+  for (int channel = 0; channel < OVERLAY_CHANNELS; ++channel) EXPECT_EQ(Kind(channel), -1) << channel;
+  int code = 0;
+  ASSERT_EQ(GMPopCommand(&code), 1);
+  EXPECT_EQ(code, GM_CMD_CONFIRM_RELEASE1);
+  EXPECT_EQ(GMPopCommand(&code), 0) << "side 0 has no menu open";
+  GMCloseSideMenu1(0);
 }
 
 TEST_F(OverlayManager, CreateIsIdempotentAndDestroyReportsWhetherThereWasOne) {

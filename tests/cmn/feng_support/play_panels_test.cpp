@@ -14,6 +14,7 @@
 #include "gamemenu/pause_background.h"
 #include "overlay_fixture.h"
 #include "strict_golden.h"
+#include "side_menu_sides.h"
 
 namespace {
 
@@ -192,7 +193,9 @@ TEST_F(LineChangeOverlay, ShowingPutsTheLineAndItsEnergyUpAndTheFlagFollowsEvery
 }
 
 TEST_F(LineChangeOverlay, NoPanelWhileTheSidesLineChangeMenuIsOpen) {
+  SideMenusMayOpen();
   GMOpenSideMenu(1);
+  ASSERT_TRUE(GMIsSideMenuOpen(1));
   CLineChangePackage::Request(1);
   EXPECT_TRUE(CLineChangePackage::IsHidden(1));
   GMCloseSideMenu1(0);

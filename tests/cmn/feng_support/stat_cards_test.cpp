@@ -14,6 +14,7 @@
 #include "cmn/feng_support/overlay_text.h"
 #include "overlay_fixture.h"
 #include "strict_golden.h"
+#include "side_menu_sides.h"
 
 namespace {
 
@@ -292,7 +293,9 @@ TEST_F(StatCards, TheMatchsFaceoffEventsReachThePenaltyKillCardThroughTheOverlay
 TEST_F(StatCards, TheFatigueCardWaitsForTheSidesMenuAndPanel) {
   match.currentLine[1] = 1;
   match.lineEnergy = 1024;
+  SideMenusMayOpen();
   GMOpenSideMenu(1);
+  ASSERT_TRUE(GMIsSideMenuOpen(1));
   CFatiguePackage::Request(1);
   EXPECT_FALSE(CFatiguePackage::IsShown(1));
   GMCloseSideMenu1(0);

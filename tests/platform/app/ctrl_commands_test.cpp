@@ -22,6 +22,7 @@
 #include "net/play/comm.h"
 #include "platform/app/ctrl.h"
 #include "platform/runtime/game_timer.h"
+#include "side_menu_sides.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ class Commands : public ::testing::Test {
 };
 
 TEST_F(Commands, Kinds2To6CloseTheSideMenuAndPutTheLineOn) {
+  SideMenusMayOpen();
   for (int team = 0; team < 2; ++team) {
     for (int kind = 2; kind <= 6; ++kind) {
       GMOpenSideMenu(0);
@@ -105,9 +107,12 @@ TEST_F(Commands, Kinds2To6CloseTheSideMenuAndPutTheLineOn) {
 
 TEST_F(Commands, ALineChangeWhileTheClockIsStoppedOrInTheShootoutOnlyClosesTheSideMenu) {
   for (bool shootout : {false, true}) {
+    SideMenusMayOpen();
+    GAME_SetPeriod(1);
+    GMOpenSideMenu(1);
+    ASSERT_TRUE(GMIsSideMenuOpen(1));
     CLOCK_SetStopped(!shootout);
     GAME_SetPeriod(shootout ? GAME_SHOOTOUT_PERIOD : 1);
-    GMOpenSideMenu(1);
     run(1, 4);
     EXPECT_FALSE(GMIsSideMenuOpen(1));
     EXPECT_EQ(LINECHG_CurrentLine(1), -1) << shootout;

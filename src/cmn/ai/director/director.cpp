@@ -175,6 +175,8 @@ void runInputSteps() {
   while (g_InputPace.nextFrame(frame)) {
     CTRL_setframe(frame);
     CTRL_processframe();
+    // The pause menu holds play: the frame's commands apply, no step runs.
+    if (GMIsPlayPaused()) break;
     storeAndStep();
     if (onePerPass) break;
   }

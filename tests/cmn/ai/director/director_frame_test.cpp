@@ -15,6 +15,9 @@
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/feng_support/ingame_menus.h"
+#include "gamemenu/pause_menu.h"
+#include "camera/camera_manager.h"
+#include "cmn/feng_support/overlay_clock.h"
 #include "platform/runtime/cpu.h"
 #include "platform/app/ctrl.h"
 #include "platform/runtime/fpu.h"
@@ -77,6 +80,35 @@ TEST(DirectorFrame, RunsOneStepPerInputFrameAndRestoresTheFloatingPointMode) {
   EXPECT_EQ(MATCH_GetCoach(1).Tactics().offenceLevel, 1);
   DIR_GameFrame();
   EXPECT_EQ(DIR_StepCount() - stepsBefore, 2) << "no frame, no step";
+  INPUTPACE_install();
+}
+
+// The pause menu holds play: the frame that opened it, and each frame while
+// it is up, has its commands applied, and no step runs until it closes.
+TEST(DirectorFrame, ThePauseMenuHoldsTheStepsWhileTheFramesCommandsApply) {
+  INPUTPACE_install(noStart, noStop, handOut, noTime);
+  DIR_SetPacing(DIR_PACE_REAL_TIME);
+  CLOCK_SetStopped(false);
+  GAME_SetPeriod(0);
+  GMResetPauseState();
+  GMPauseRequest(GM_PAUSE_KEY);
+  ASSERT_TRUE(GMIsPlayPaused());
+  queueFrame(0, 5);
+  queueFrame(0, 4);
+  const int stepsBefore = DIR_StepCount();
+  DIR_GameFrame();
+  EXPECT_EQ(DIR_StepCount(), stepsBefore) << "no step while paused";
+  EXPECT_EQ(LINECHG_CurrentLine(0), 3) << "the frame's line change applied";
+  EXPECT_EQ(waitingFrames.size(), 1u) << "the loop stops after a frame while paused";
+  GMCloseAllMenus();
+  DIR_GameFrame();
+  EXPECT_EQ(DIR_StepCount() - stepsBefore, 1);
+  EXPECT_EQ(LINECHG_CurrentLine(0), 2);
+  waitingFrames.clear();
+  // The menu left the cameras frozen and the clock held; the next test starts live.
+  CM_LeaveMenuState();
+  CLOCK_OverlayState().menuHold = false;
+  GMResetPauseState();
   INPUTPACE_install();
 }
 
