@@ -6,17 +6,46 @@
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
+#include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/storyteller2/story_engine.h"
-#include "cmn/storyteller2/story_stage.h"
 #include "platform/runtime/print.h"
+#include "replay/auto_replay_manager.h"
+#include "replay/auto_replay_shot.h"
+#include "replay/instant_replay.h"
+#include "replay/replay_manager.h"
+#include "replay/replay_shot.h"
 
 StoryEngine* g_StoryEngine = nullptr;
 
 namespace {
 
+constexpr int kSlots = 2;
+
+bool replayRunning = false;
+bool replayFlags = false;
 // A presentation of the story runs (kept while the engine is remade).
 bool presenting = false;
+int32_t preparedSubject = -1;
+int32_t slotScripts[kSlots] = {STORY_NO_SCRIPT, STORY_NO_SCRIPT};
+
+// The automatic replay shot the story engine made last (it owns it).
+CAutoReplayShot* replayShot = nullptr;
+
+void dropReplayShot() {
+  CAutoReplayManager* replays = CAutoReplayManager::Get();
+  if (replays && replayShot && replays->Shot() == replayShot) replays->EndReplay();
+  delete replayShot;
+  replayShot = nullptr;
+}
+
+// The pinned replay of a highlight's pin slot, null when it holds none.
+PinnedReplay* pinnedReplayOf(int32_t slot) {
+  PinnedReplayManager* pins = ReplayManager::Pinned();
+  if (!g_StoryEngine || !pins || slot < 0 || slot >= ST2_PIN_SLOTS) return nullptr;
+  PinnedReplay* replay = pins->At(g_StoryEngine->interp.pins.slots[slot].handle - 1);
+  return replay && replay->InUse() ? replay : nullptr;
+}
 
 StoryMatch defaultMatch;
 StoryMatch* storyMatch = &defaultMatch;
@@ -81,12 +110,77 @@ void STORY_SetMatch(StoryMatch* match) { storyMatch = match ? match : &defaultMa
 
 StoryMatch& STORY_Match() { return *storyMatch; }
 
+// ---- the story replay (its stoppage presentations are still to come)
+
+void CStoryReplay::Begin() {
+  replayRunning = true;
+  replayFlags = true;
+}
+
+void CStoryReplay::Stop() {
+  replayRunning = false;
+  replayFlags = false;
+}
+
+void CStoryReplay::Clear() { replayFlags = false; }
+
+bool CStoryReplay::IsRunning() { return replayRunning; }
+
+bool CStoryReplay::HasFlags() { return replayFlags; }
+
+int32_t CStoryReplay::PreparedSubject() { return preparedSubject; }
+
+// STAND-IN: the presentation is not played; a goal's highlight starts its pair shot as the automatic replay.
+void CStoryReplay::Prepare(const StoryHighlight* highlight) {
+  preparedSubject = highlight ? highlight->subject : -1;
+  if (highlight) AUDIO_HighlightCommentary(highlight->action[STORY_ACTION_COMMENTARY]);
+  constexpr int32_t kGoalBytes = 100;
+  if (!highlight || highlight->data.length != kGoalBytes || highlight->action[STORY_ACTION_REPLAY] < 0) return;
+  int32_t time = 0, scorer = 0, assist = 0;
+  std::memcpy(&time, highlight->data.bytes + 48, 4);
+  std::memcpy(&scorer, highlight->data.bytes + 76, 4);
+  std::memcpy(&assist, highlight->data.bytes + 80, 4);
+  const float position[3] = {0, 0, 0};
+  const int32_t second = assist >= 0 && assist < STORY_PLAYERS ? assist : scorer;
+  ReplayShot shot;
+  ReplayShot_Pair(&shot, time, position, scorer, second);
+  CAutoReplayManager* replays = CAutoReplayManager::Get();
+  if (!replays) return;
+  CAutoReplayShot* made = CAutoReplayShot::Create(AUTOREPLAY_PAIR, time, scorer, second, -1, pinnedReplayOf(highlight->pin));
+  if (!made || !made->IsReady()) {
+    delete made;
+    return;
+  }
+  replays->StartShot(made);
+  delete replayShot;
+  replayShot = made;
+  PRINT_print(PRINT_STORY, "story: replay kind %d of the goal at %d, scorer %d\n", highlight->action[STORY_ACTION_REPLAY],
+              time, scorer);
+  AUDIO_ReplayCommentary(highlight->action[STORY_ACTION_REPLAY], highlight->data.bytes, highlight->data.length);
+}
+
+int32_t CStoryReplay::SlotScript(int slot) { return slot >= 0 && slot < kSlots ? slotScripts[slot] : STORY_NO_SCRIPT; }
+
+void CStoryReplay::StartSlot(int slot) {
+  if (slot < 0 || slot >= kSlots) {
+    PRINT_print(PRINT_GENERAL, "CStoryReplay::StartSlot - no request slot %d\n", slot);
+    return;
+  }
+  const int32_t script = slotScripts[slot];
+  slotScripts[slot] = STORY_NO_SCRIPT;
+  if (script < 0) return;
+  PRINT_print(PRINT_STORY, "story: presentation script %d of request slot %d\n", script, slot);
+  if (script == STORY_MATCH_OPENING_SCRIPT) {
+    AUDIO_MatchOpeningCommentary();
+    if (SLIDERS_Level() == 0) ZYVBC_BroadcastEvent(STORY_MATCH_OPENING_EVENT, -1, -1, -1, -1);
+  }
+}
+
 // ---- life of the engine
 
 void CStoryTeller::Init() {
   if (g_StoryEngine) Shutdown();
   g_StoryEngine = new StoryEngine();
-  CStoryReplay::Init();
   g_StoryEngine->randomState = storyMatch->MatchSeed();
   EVENTS_SetGroupHandler(EVENT_GROUP_STORY, OnGameEvent);
   Load();
@@ -127,7 +221,7 @@ void CStoryTeller::Restore() {
 }
 
 void CStoryTeller::Shutdown() {
-  STORY_Stage().EndReplay();
+  dropReplayShot();
   if (!g_StoryEngine) return;
   if (g_StoryEngine->on) {
     printSnapshot();
@@ -433,5 +527,16 @@ void CStoryTeller::CheckMilestones(int32_t player, int32_t extraGoals, int32_t e
 
 void CStoryTeller::StartPresentation() { RequestPeriodPresentation(); }
 
+// With the clock running at the period's full length before the match's (or
+// the period's) first faceoff: the match opening, or the period opening.
+void CStoryTeller::RequestPeriodPresentation() {
+  int32_t script = STORY_NO_SCRIPT;
+  if (!GAME_IsShootout() && !CLOCK_IsStopped() && CLOCK_GetSeconds() == CLOCK_GetPeriodLength() &&
+      (GAMEFLOW_GetPresentationCount() == 0 || GAMEFLOW_GetFaceoffCount() == 0))
+    script = GAMEFLOW_GetPresentationCount() == 0 ? STORY_MATCH_OPENING_SCRIPT : STORY_PERIOD_OPENING_SCRIPT;
+  slotScripts[1] = script;
+}
+
 void CStoryTeller::OpenSequence() { PlaySecondSlot(); }
 
+void CStoryTeller::PlaySecondSlot() { CStoryReplay::StartSlot(1); }

@@ -13,7 +13,6 @@
 
 #include <cstdint>
 
-#include "cmn/ai/director/director_scripts.h"
 #include "cmn/storyteller2/story_interp.h"
 
 struct GameEvent;
@@ -105,47 +104,25 @@ class StoryMatch {
 void STORY_SetMatch(StoryMatch* match);
 StoryMatch& STORY_Match();
 
-// The stoppage presentations: the director script chosen for the highlight a
-// whistle picked, with its arguments; its segment walk, whose replay segment
-// waits for the automatic replay of the pinned moment; the filler between
-// stoppages; the period presentation in the second request slot.
 class CStoryReplay {
  public:
-  // Both request slots empty, the flags clear, no replay.
-  static void Init();
-  // The highlight's replay kind, pin slot and event data, then request slot 0 starts.
-  static void Begin(const StoryHighlight* highlight = nullptr);
-  // Ends the automatic replay it started, not running, both flags clear.
+  // Starts the story replay (running, both flags set).
+  static void Begin();
+  // Ends the story replay: not running, both flags clear.
   static void Stop();
-  // Stops the director's update and both director slots; clears both flags.
+  // Clears the two flags; a running replay keeps running.
   static void Clear();
   static bool IsRunning();
-  static bool IsWaitingForReplay();
-  // Either flag is set; the no-skip flag; the second flag.
   static bool HasFlags();
-  static bool NoSkip();
-  static bool SecondFlag();
-  // Fills request slot 0 from the highlight picked at a whistle (null: none).
+  // Takes the highlight picked at a whistle (null: none).
   static void Prepare(const StoryHighlight* highlight);
-  // Stores the request in the slot, fills its arguments, builds its line-up
-  // and asks the director for a slot: that slot, or -1 (no script, or no free
-  // director slot, which clears both request slots).
-  static int32_t Request(int slot, int32_t script, StoryEventData* payload, int32_t extra, int32_t side, int32_t player);
-  // Starts the slot's script (nothing when it holds none) and empties the slot.
+  // The highlight last prepared: its subject, -1 when none.
+  static int32_t PreparedSubject();
+  // Starts the script of request slot 1 and empties the slot: the match
+  // opening broadcasts game event 15 unless the difficulty level is above 0.
   static void StartSlot(int slot);
-  // Once a frame while presenting: true when the script has finished (or was skipped).
-  static bool Update();
-  static void StartFiller();
-  static void RestartFiller();
-  static void StopFiller();
-  // A request slot (0 or 1): its script (STORY_NO_SCRIPT when none), record, side and player.
+  // The script a request slot (0 or 1) holds, STORY_NO_SCRIPT when none.
   static int32_t SlotScript(int slot);
-  static const DirScriptRequest& SlotRequest(int slot);
-  static int32_t SlotSide(int slot);
-  static int32_t SlotPlayer(int slot);
-  // The running script (STORY_NO_SCRIPT when none) and its segment.
-  static int32_t PlayingScript();
-  static int32_t Segment();
 };
 
 class CStoryTeller {
@@ -202,15 +179,6 @@ class CStoryTeller {
   // ... and opens the sequence, which starts that slot (PlaySecondSlot).
   static void OpenSequence();
   static void PlaySecondSlot();
-  // The stoppage presentation of the current highlight: its commentary, then its script.
-  static void BeginHighlight();
-  // True when the engine is off or the running presentation has finished.
-  static bool IsPresentationDone();
-  // The filler script between stoppages (started again when up already) and its end.
-  static void StartFiller();
-  static void StopFiller();
-  // The match flow's skip check.
-  static bool IsPresentationBusy();
 };
 
 // The payload bytes the engine copies from a game event of the kind: its own

@@ -15,9 +15,7 @@
 #include "cmn/ai/events/event_broadcaster.h"
 #include "cmn/ai/penalties/injury.h"
 #include "cmn/ai/puck/puck_reports.h"
-#include "cmn/storyteller2/story_stage.h"
 #include "cmn/storyteller2/story_teller.h"
-#include "fake_stage.h"
 #include "replay/replay_shot.h"
 #include "storygen/story_writer.h"
 
@@ -682,6 +680,7 @@ TEST_F(StoryTeller, TheWhistlePicksAHighlightAndANewPlayKeepsOnlyStackBsOthers) 
   ASSERT_NE(CStoryTeller::CurrentHighlight(), nullptr);
   EXPECT_EQ(CStoryTeller::CurrentStack(), ST2_STACK_KEPT);
   EXPECT_EQ(CStoryTeller::CurrentHighlight()->action[0], 5);
+  EXPECT_EQ(CStoryReplay::PreparedSubject(), Game());
   CStoryTeller::StartPlay();
   CStoryTeller::ResetPlay();
   EXPECT_FALSE(CStoryTeller::IsPlaying());
@@ -696,55 +695,39 @@ TEST_F(StoryTeller, TheWhistlePicksAHighlightAndANewPlayKeepsOnlyStackBsOthers) 
   ST2_ClearStack(interp, 1);
   CStoryTeller::OnWhistle();
   EXPECT_EQ(CStoryTeller::CurrentHighlight(), nullptr);
-  EXPECT_EQ(CStoryReplay::SlotScript(0), STORY_NO_SCRIPT);
+  EXPECT_EQ(CStoryReplay::PreparedSubject(), -1);
 }
 
 // A goal's highlight makes the pair shot of its scorer and first assistant
 // (the scorer twice without one); other highlights make none.
-// The director and the pins scripted; the replay shot made as the match makes it.
-class ReplayingStage : public story_stage_fake::FakeStage {
- public:
-  bool StartReplay(const StoryReplayShot& shot, int32_t pin) override { return StoryStage::StartReplay(shot, pin); }
-  bool IsReplaying() override { return StoryStage::IsReplaying(); }
-  void EndReplay() override { StoryStage::EndReplay(); }
-};
-
-TEST_F(StoryTeller, AGoalHighlightsReplaySegmentMakesItsSpanShot) {
+TEST_F(StoryTeller, AGoalHighlightMakesItsPairShot) {
   struct Row {
-    int32_t length, replay;
+    int32_t length, replay, assist;
     bool shot;
+    int32_t second;
   };
-  const Row rows[] = {{100, 0, true}, {100, -1, false}, {72, 0, false}};
+  const Row rows[] = {{100, 0, 12, true, 12}, {100, 0, -1, true, 7}, {100, -1, 12, false, 0}, {72, 0, 12, false, 0}};
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << row.length << " " << row.replay);
-    ReplayingStage stage;
-    stage.segments[65] = {"REPLAY", "END"};
-    stage.stoppageTime = 9000;
-    STORY_SetStage(&stage);
     Start();
     StoryEventData goal;
     goal.length = row.length;
-    const int32_t time = 4321, scorer = 7, assist = 12;
+    const int32_t time = 4321, scorer = 7;
     std::memcpy(goal.bytes + 48, &time, 4);
     std::memcpy(goal.bytes + 76, &scorer, 4);
-    std::memcpy(goal.bytes + 80, &assist, 4);
+    std::memcpy(goal.bytes + 80, &row.assist, 4);
     const int16_t action[4] = {5, 2, 0, int16_t(row.replay)};
     ST2_PushAction(*CStoryTeller::Interpreter(), 0, action, Game(), 0, goal);
     ReplayShot_ClearLog();
     CStoryTeller::OnWhistle();
-    CStoryTeller::BeginHighlight();
-    EXPECT_EQ(ReplayShot_LogCount(), 0) << "not before the replay segment ends";
-    EXPECT_FALSE(CStoryTeller::IsPresentationDone());
-    ASSERT_EQ(ReplayShot_LogCount(), row.shot ? 1 : 0);
+    ASSERT_EQ(ReplayShot_LogCount(), row.shot ? 1 : 0) << row.length << " " << row.replay;
     if (row.shot) {
       const ReplayShot* shot = ReplayShot_LogEntry(0);
-      EXPECT_EQ(shot->kind, REPLAYSHOT_SPAN);
+      EXPECT_EQ(shot->kind, REPLAYSHOT_PAIR);
       EXPECT_EQ(shot->startTime, time);
-      EXPECT_EQ(shot->endTime, 9000);
       EXPECT_EQ(shot->players[0], scorer);
+      EXPECT_EQ(shot->players[1], row.second);
     }
     CStoryTeller::Shutdown();
-    STORY_SetStage(nullptr);
   }
 }
 
@@ -781,42 +764,6 @@ TEST_F(StoryTeller, TheSnapshotListsEveryInstanceAtItsState) {
   EXPECT_EQ(count, CStoryTeller::Interpreter()->instanceCount);
   EXPECT_EQ(block[2], 0);   // the game's object
   EXPECT_EQ(block[4], 15);  // its first story
-}
-
-}  // namespace
-
-namespace {
-
-// At a stoppage the flow presents the whistle's highlight and waits until it
-// is done; a new play stops what is left; off, the engine is always done.
-TEST_F(StoryTeller, TheWhistlesPresentationRunsUntilDoneAndANewPlayStopsIt) {
-  story_stage_fake::FakeStage stage;
-  stage.segments[65] = {"A", "B"};
-  STORY_SetStage(&stage);
-  EXPECT_TRUE(CStoryTeller::IsPresentationDone()) << "no engine";
-  Start();
-  const int16_t action[4] = {5, 2, 0, -1};  // presentation kind 2: script 65
-  ST2_PushAction(*CStoryTeller::Interpreter(), 1, action, Game(), 0, StoryEventData());
-  CStoryTeller::OnWhistle();
-  CStoryTeller::BeginHighlight();
-  EXPECT_TRUE(CStoryReplay::IsRunning());
-  EXPECT_EQ(CStoryReplay::PlayingScript(), 65);
-  stage.busy = true;
-  EXPECT_FALSE(CStoryTeller::IsPresentationDone());
-  stage.busy = false;
-  EXPECT_FALSE(CStoryTeller::IsPresentationDone()) << "the second segment starts";
-  EXPECT_TRUE(CStoryTeller::IsPresentationDone());
-  EXPECT_FALSE(CStoryReplay::IsRunning());
-  // A presentation cut short by the next play.
-  ST2_PushAction(*CStoryTeller::Interpreter(), 1, action, Game(), 0, StoryEventData());
-  CStoryTeller::OnWhistle();
-  CStoryTeller::BeginHighlight();
-  ASSERT_TRUE(CStoryReplay::IsRunning());
-  CStoryTeller::ResetPlay();
-  EXPECT_FALSE(CStoryReplay::IsRunning());
-  EXPECT_TRUE(CStoryTeller::IsPresentationDone());
-  CStoryTeller::Shutdown();
-  STORY_SetStage(nullptr);
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 // The pre-faceoff presentation's opening script: the match opening before the
 // match's first faceoff, the period opening before a period's first, none
-// once the clock has run, the shooter's while it is stopped; the match opening's start
+// once the clock has run or while it is stopped; the match opening's start
 // tells the match (game event 15) at the easiest level only.
 #include "cmn/storyteller2/story_teller.h"
-#include "cmn/storyteller2/story_stage.h"
 
 #include <gtest/gtest.h>
 
@@ -13,24 +12,10 @@
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
-#include "fake_stage.h"
 
 namespace {
 
 std::vector<int> openings;
-
-// The match without a story file: the engine runs with no stories.
-class QuietMatch : public StoryMatch {
- public:
-  bool IsHighlightPlayback() override { return false; }
-  bool IsSavedMatch() override { return false; }
-  uint8_t* LoadStoryFile(int32_t* size) override {
-    *size = 0;
-    return nullptr;
-  }
-  void Broadcast(int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-};
-QuietMatch quietMatch;
 
 class StoryOpening : public ::testing::Test {
  protected:
@@ -45,23 +30,14 @@ class StoryOpening : public ::testing::Test {
     }, 0);
     g_AD.period = 0;
     g_AD.secondsLeft = static_cast<int16_t>(CLOCK_GetPeriodLength());
-    STORY_SetStage(&stage_);
-    STORY_SetMatch(&quietMatch);
-    CStoryTeller::Init();
-    ASSERT_TRUE(CStoryTeller::IsOn());
   }
   void TearDown() override {
     EVENTS_Shutdown();
     CStoryReplay::StartSlot(1);  // empties the slot
-    CStoryReplay::Stop();
-    CStoryTeller::Shutdown();
-    STORY_SetMatch(nullptr);
-    STORY_SetStage(nullptr);
     GAMEFLOW_Reset();
     AI_ShutdownObjects();
     GAME_ResetState();
   }
-  story_stage_fake::FakeStage stage_;  // the director has both slots free
   static void SetLevel(int level) { g_GameSetup.data.rulesWord = (g_GameSetup.data.rulesWord & ~3u) | uint32_t(level); }
 };
 
@@ -73,7 +49,7 @@ TEST_F(StoryOpening, TheScriptByClockAndFaceoffCounts) {
       {1, 0, 0, 0, 1, STORY_PERIOD_OPENING_SCRIPT},
       {3, 1, 0, 0, 0, STORY_NO_SCRIPT},  // a later faceoff of the period
       {0, 0, 1, 0, 0, STORY_NO_SCRIPT},  // the clock has run
-      {0, 0, 0, 1, 0, 83},  // a penalty shot's stopped clock: its shooter's presentation
+      {0, 0, 0, 1, 0, STORY_NO_SCRIPT},  // a penalty shot's stopped clock
       {0, 0, 0, 0, 255, STORY_NO_SCRIPT},  // the shootout
   };
   for (const auto& row : rows) {

@@ -58,20 +58,6 @@ void FlowServices::StoryOpenSequence() { CStoryTeller::OpenSequence(); }
 
 void FlowServices::StoryResetPlay() { CStoryTeller::ResetPlay(); }
 
-bool FlowServices::StoryIsSequenceDone() { return CStoryTeller::IsPresentationDone(); }
-
-void FlowServices::StoryIdle() { CStoryTeller::StartFiller(); }
-
-void FlowServices::StoryEndIdle() { CStoryTeller::StopFiller(); }
-
-void FlowServices::StoryPlayQueuedStory() { CStoryTeller::BeginHighlight(); }
-
-bool FlowServices::StoryIsInStory() { return CStoryReplay::IsRunning(); }
-
-bool FlowServices::StoryIsReplaying() { return CStoryReplay::IsWaitingForReplay(); }
-
-bool FlowServices::StoryIsActive() { return CStoryReplay::IsRunning(); }
-
 void FlowServices::PenaltyClearPlayList() { PENALTY_ResetLists(); }
 
 void FlowServices::PenaltyAssessStoppage() { PENALTY_AssessPending(); }

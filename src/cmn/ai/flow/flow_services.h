@@ -21,20 +21,17 @@ class FlowServices {
   virtual void StoryStartPresentation();
   virtual void StoryOpenSequence();
   // True when the engine is off or its sequence is done.
-  virtual bool StoryIsSequenceDone();
+  virtual bool StoryIsSequenceDone() { return true; }
   virtual void StoryResetPlay();
-  // The filler script between stoppages, and its end.
-  virtual void StoryIdle();
-  virtual void StoryEndIdle();
-  // The stoppage presentation of the highlight the whistle picked.
-  virtual void StoryPlayQueuedStory();
+  virtual void StoryIdle() {}
+  virtual void StoryEndIdle() {}
+  virtual void StoryPlayQueuedStory() {}
   virtual void StoryQueueClear() {}
   virtual void StoryReplayClear();
-  // A presentation script runs; its automatic replay runs.
-  virtual bool StoryIsInStory();
-  virtual bool StoryIsReplaying();
+  virtual bool StoryIsInStory() { return false; }
+  virtual bool StoryIsReplaying() { return false; }
   // The engine is busy with a story or a sequence.
-  virtual bool StoryIsActive();
+  virtual bool StoryIsActive() { return false; }
   virtual int32_t StoryKey(int team) { return team; }
 
   // Overlays and in-game menus.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "cmn/ai/actions/user_controls.h"
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/faceoff/faceoff.h"
@@ -21,11 +20,9 @@
 #include "cmn/ai/whistle/whistle.h"
 #include "cmn/gameinterface/executor_manager.h"
 #include "cmn/gameinterface/game_executor.h"
-#include "cmn/storyteller2/story_teller.h"
 #include "platform/app/ctrl.h"
 #include "platform/runtime/game_timer.h"
 #include "platform/runtime/print.h"
-#include "replay/auto_replay_manager.h"
 
 GameFlowVars g_GameFlow;
 
@@ -34,7 +31,6 @@ namespace {
 constexpr int kPenaltyFrames = 90;
 constexpr int kPenaltyDelay = 5;
 constexpr int kBannerFrame = 10;
-constexpr int32_t kSkipEvent = 100;
 constexpr int kInjuryPause = 30;
 constexpr int kPaceStart = 150;
 constexpr int kPaceStep = 10;
@@ -691,15 +687,6 @@ int GAMEFLOW_GetPlayerTeamToReplay() {
   if (player >= static_cast<uint32_t>(kPlayers)) return -1;
   const int team = static_cast<int>(player) / kTeamPlayers;
   return CTRL_padside(team) > 0 ? 1 - team : -1;
-}
-
-bool GAMEFLOW_CheckSkip() {
-  if (USER_GetSkipState() == 0) return false;
-  if (CStoryReplay::NoSkip() && CStoryReplay::IsRunning()) return false;
-  CAutoReplayManager* replays = CAutoReplayManager::Get();
-  if (replays && replays->HoldsReplay()) replays->EndReplay();
-  ZYVBC_BroadcastEvent(kSkipEvent, -1, -1, -1, -1);
-  return true;
 }
 
 void GAMEFLOW_FreeTimers() { g_GameFlow.sideMenuStamp = 0; }

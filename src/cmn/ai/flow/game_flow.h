@@ -157,10 +157,6 @@ inline void GAMEFLOW_DeferStatCue() { GAMEFLOW_RequestCrowdCue(); }
 // of the last goal (AD offset 0) is of a team with a user controller: the
 // other team (whose replay to show); else -1.
 int GAMEFLOW_GetPlayerTeamToReplay();
-// The user's skip of a stoppage presentation: true when a skip is asked and
-// the running presentation may be skipped; it then ends an active automatic
-// replay and broadcasts game event 100.
-bool GAMEFLOW_CheckSkip();
 // The match end's release of the flow's timers: the side-menu timer is a
 // time stamp of the simulation clock, so only the stamp is cleared.
 void GAMEFLOW_FreeTimers();

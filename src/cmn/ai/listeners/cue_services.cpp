@@ -15,7 +15,6 @@
 #include "cmn/ai/world/play_queries.h"
 #include "cmn/feng_support/overlay_manager.h"
 #include "cmn/render_qxgl/arena_effects.h"
-#include "cmn/storyteller2/story_teller.h"
 #include "platform/runtime/print.h"
 #include "platform/runtime/timer.h"
 
@@ -49,8 +48,6 @@ int32_t CueServices::GetStreamStatus(int32_t channel) { return AUDIO_GetStreamSt
 bool CueServices::ChantPlaying() { return AUDIO_IsChantActive(); }
 int32_t CueServices::ChantElapsedSeconds() { return static_cast<int32_t>(AUDIO_GetChantTimer() / kTicksPerSecond); }
 void CueServices::ResetChantMark() { AUDIO_ResetChantTimer(); }
-
-bool CueServices::StoryPresenting() { return CStoryReplay::IsRunning(); }
 
 void CueServices::CrowdCommand(int32_t code, int32_t value) {
   if (AI_IsPlayStopped() && code != 0x8005 && code != 0x8008) return;

@@ -43,8 +43,8 @@ class CueServices {
   virtual bool ChantPlaying();
   virtual int32_t ChantElapsedSeconds();
   virtual void ResetChantMark();
-  // The commentary's presentation byte: a stoppage presentation runs.
-  virtual bool StoryPresenting();
+  // The commentary's presentation byte.
+  virtual bool StoryPresenting() { return false; }
 
   // COverlayManager::AddEvent(code, 0, 0), its reset, the injury notice.
   virtual void OverlayAddEvent(int32_t code);
